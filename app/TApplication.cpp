@@ -1,0 +1,169 @@
+#include "TApplication.h"
+
+#include "apptitle.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+TApplication* Application = nullptr;
+
+namespace {
+
+class SystemDialogs final : public DialogProvider {
+public:
+    void message(QWidget* owner, const QString& caption, const QString& text) override {
+        show(QMessageBox::NoIcon, owner, caption, text);
+    }
+    void error(QWidget* owner, const QString& caption, const QString& text) override {
+        show(QMessageBox::Critical, owner, caption, text);
+    }
+    std::optional<QString> saveFile(QWidget* owner, const SaveDialogRequest& request) override {
+        QFileDialog dialog(owner);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.setSizeGripEnabled(true);
+        dialog.setDirectory(request.initialDir);
+        if (!request.fileName.isEmpty())
+            dialog.selectFile(request.fileName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
+    }
+
+private:
+    static void show(QMessageBox::Icon icon, QWidget* owner, const QString& caption,
+                     const QString& text) {
+        QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    }
+};
+
+// Windows lets a plain key act as a control's access key while the focus is on a button,
+// which takes no typed characters; the same holds here.
+bool clickByAccessKey(QAbstractButton* focused, const QKeyEvent* key) {
+    if (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier) || key->text().size() != 1)
+        return false;
+    const QKeySequence wanted = QKeySequence::mnemonic(QStringLiteral("&") + key->text());
+    for (QAbstractButton* button : focused->window()->findChildren<QAbstractButton*>()) {
+        if (button->isVisible() && button->isEnabled() && !button->shortcut().isEmpty() &&
+            button->shortcut() == wanted) {
+            button->setFocus(Qt::ShortcutFocusReason);
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+DialogProvider& systemDialogs() {
+    static SystemDialogs dialogs;
+    return dialogs;
+}
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv), dialogs_(&systemDialogs()) {
+    setDesktopFileName(QStringLiteral(TARNWICK_APP_ID));
+#ifdef TARNWICK_TAHOMA_FILE
+    // The window is laid out for Tahoma; Wine's metric twin keeps its texts inside their
+    // boxes where the real one is missing.
+    if (QFile::exists(QStringLiteral(TARNWICK_TAHOMA_FILE)))
+        QFontDatabase::addApplicationFont(QStringLiteral(TARNWICK_TAHOMA_FILE));
+#endif
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/tarnwick-48.png"), QSize(48, 48));
+    icon.addFile(QStringLiteral(":/icons/tarnwick-256.png"), QSize(256, 256));
+    setWindowIcon(icon);
+    title_ = QString::fromStdString(
+        rtl::applicationTitle(QDir::toNativeSeparators(applicationFilePath()).toStdString()));
+    Application = this;
+}
+
+TApplication::~TApplication() {
+    if (Application == this)
+        Application = nullptr;
+}
+
+QWidget* TApplication::boxOwner() const {
+    QWidget* active = activeWindow();
+    return active ? active : mainWindow_;
+}
+
+void TApplication::messageBox(const QString& text) {
+    dialogs_->message(boxOwner(), title_, text);
+}
+
+void TApplication::showException(const std::exception& e) {
+    dialogs_->error(boxOwner(), title_, QString::fromLocal8Bit(e.what()));
+}
+
+int TApplication::run(QMainWindow* mainWindow) {
+    mainWindow_ = mainWindow;
+#ifdef Q_OS_WIN
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    const WORD show =
+        (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL;
+    if (show == SW_SHOWMAXIMIZED)
+        mainWindow->showMaximized();
+    else if (show == SW_SHOWMINNOACTIVE || show == SW_MINIMIZE || show == SW_SHOWMINIMIZED)
+        mainWindow->showMinimized();
+    else
+        mainWindow->show();
+#else
+    mainWindow->show();
+#endif
+    return exec();
+}
+
+void TApplication::halt() {
+    runExitProcs();
+    std::fflush(nullptr);
+    // Ending here, inside the event handler, keeps control from ever going back to the
+    // widget that ran the command; the OS releases the window system connection.
+    std::_Exit(0);
+}
+
+void TApplication::runExitProcs() {
+    while (!exitProcs_.empty()) {
+        auto proc = std::move(exitProcs_.back());
+        exitProcs_.pop_back();
+        proc();
+    }
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        if (event->type() == QEvent::KeyPress) {
+            if (auto* button = qobject_cast<QAbstractButton*>(receiver);
+                button && clickByAccessKey(button, static_cast<QKeyEvent*>(event)))
+                return true;
+        }
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        showException(e);
+    } catch (...) {
+        showException(std::runtime_error("Unexpected error."));
+    }
+    return false;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QMainWindow;
+class QWidget;
+
+// What the save dialog is asked to do.
+struct SaveDialogRequest {
+    QString initialDir;
+    QString fileName;
+};
+
+// The modal boxes and the save dialog, behind a seam that tests replace.
+class DialogProvider {
+public:
+    virtual ~DialogProvider() = default;
+    // A box with no icon and a single OK button.
+    virtual void message(QWidget* owner, const QString& caption, const QString& text) = 0;
+    // A box with an error icon and a single OK button.
+    virtual void error(QWidget* owner, const QString& caption, const QString& text) = 0;
+    // The chosen file's full path, or nothing when the user cancels.
+    virtual std::optional<QString> saveFile(QWidget* owner, const SaveDialogRequest& request) = 0;
+};
+
+DialogProvider& systemDialogs();
+
+// The application object: owns the main window, runs the message loop, and reports
+// exceptions that escape an event handler in an error box without ending the program.
+class TApplication : public QApplication {
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    // Derived from the executable's file name; the caption of every box.
+    const QString& title() const { return title_; }
+
+    DialogProvider& dialogs() const { return *dialogs_; }
+    void setDialogs(DialogProvider* dialogs) { dialogs_ = dialogs ? dialogs : &systemDialogs(); }
+
+    void messageBox(const QString& text);
+    void showException(const std::exception& e);
+
+    // Called in reverse order when the program ends, whichever way it ends.
+    void addExitProc(std::function<void()> proc) { exitProcs_.push_back(std::move(proc)); }
+    void runExitProcs();
+
+    // Shows the main window as the launcher asked and runs the message loop.
+    int run(QMainWindow* mainWindow);
+    // Ends the process at once with exit code 0, without returning to the caller.
+    [[noreturn]] void halt();
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    QWidget* boxOwner() const;
+
+    QString title_;
+    DialogProvider* dialogs_;
+    QMainWindow* mainWindow_ = nullptr;
+    std::vector<std::function<void()>> exitProcs_;
+};
+
+extern TApplication* Application;

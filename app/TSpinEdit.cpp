@@ -1,0 +1,114 @@
+#include "TSpinEdit.h"
+
+#include "strtoint.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QToolButton>
+
+#include <algorithm>
+
+TSpinEdit::TSpinEdit(QWidget* parent)
+    : QWidget(parent), edit_(new QLineEdit(this)), up_(new QToolButton(this)),
+      down_(new QToolButton(this)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(edit_);
+    edit_->installEventFilter(this);
+    for (QToolButton* button : {up_, down_}) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setAutoRepeat(true);
+        button->setCursor(Qt::ArrowCursor);
+    }
+    up_->setArrowType(Qt::UpArrow);
+    down_->setArrowType(Qt::DownArrow);
+    up_->setAccessibleName(tr("Up"));
+    down_->setAccessibleName(tr("Down"));
+    connect(up_, &QToolButton::clicked, this, [this] { step(+1); });
+    connect(down_, &QToolButton::clicked, this, [this] { step(-1); });
+    setValue(0);
+}
+
+int TSpinEdit::parseValue(const QString& text, int fallback) {
+    return rtl::strToIntDef(text.toStdString(), fallback);
+}
+
+int TSpinEdit::value() const {
+    return parseValue(edit_->text(), min_);
+}
+
+int TSpinEdit::clamped(long long v) const {
+    if (max_ == min_)
+        return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+    return static_cast<int>(std::clamp<long long>(v, min_, max_));
+}
+
+void TSpinEdit::setValue(int v) {
+    edit_->setText(QString::number(clamped(v)));
+}
+
+QString TSpinEdit::text() const {
+    return edit_->text();
+}
+
+void TSpinEdit::setText(const QString& text) {
+    edit_->setText(text);
+}
+
+void TSpinEdit::step(int direction) {
+    setValue(
+        clamped(static_cast<long long>(value()) + direction * static_cast<long long>(increment_)));
+    edit_->selectAll();
+}
+
+bool TSpinEdit::acceptsTypedText(const QString& text) const {
+    const QChar c = text.front();
+    if (c.isDigit() && c.unicode() < 128)
+        return true;
+    if (c == u'+' || c == u'-' || text == QLocale().decimalPoint())
+        return true;
+    // Control characters (Backspace, Ctrl+C, Ctrl+V...) pass, except Enter.
+    const bool control = c.unicode() < 0x20 || c.unicode() == 0x7f;
+    return control && c != u'\r' && c != u'\n';
+}
+
+bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != edit_)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+            step(key->key() == Qt::Key_Up ? +1 : -1);
+            return true;
+        }
+        if (!key->text().isEmpty() && !acceptsTypedText(key->text())) {
+            QApplication::beep();
+            return true;
+        }
+        break;
+    }
+    case QEvent::FocusOut: {
+        const int v = value();
+        if (clamped(v) != v)
+            setValue(v);
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TSpinEdit::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int buttonWidth = 15;
+    const int h = height();
+    edit_->setGeometry(0, 0, width(), h);
+    edit_->setTextMargins(0, 0, buttonWidth, 0);
+    const int x = width() - buttonWidth - 2;
+    const int half = (h - 4) / 2;
+    up_->setGeometry(x, 2, buttonWidth, half);
+    down_->setGeometry(x, 2 + half, buttonWidth, h - 4 - half);
+}

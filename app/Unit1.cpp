@@ -1,0 +1,77 @@
+#include "Unit1.h"
+
+#include "TApplication.h"
+#include "accesskeys.h"
+#include "chartable.h"
+#include "savefolder.h"
+#include "savepassword.h"
+
+#include <QFont>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+QString fromProgram(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string toProgram(const QString& s) {
+    return s.toStdString();
+}
+
+QFont tahoma(int pixelSize) {
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), SaveDialog1(this) {
+    setupUi(this);
+    setFont(tahoma(14));
+    CheckBox1->setFont(tahoma(13));
+    assignAccessKeys(MainMenu1);
+    resize(723, 153 + MainMenu1->heightForWidth(723));
+    Edit1->setFocus();
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(SavePassword1, &QAction::triggered, this, &TForm1::SavePassword1Click);
+    connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+}
+
+void TForm1::Button1Click() {
+    const bool special = CheckBox1->isChecked();
+    const int n = SpinEdit1->value();
+    Edit1->setText(QString::fromLatin1(tarnwick::drawPassword(n, special)));
+    Application->messageBox(tr("PW generated: ") + Edit1->text());
+}
+
+void TForm1::SavePassword1Click() {
+    tarnwick::savePassword({
+        .password = [] { return toProgram(Form1->Edit1->text()); },
+        .chooseFile = [this](const std::string& initialDir) -> std::optional<std::string> {
+            SaveDialog1.InitialDir = fromProgram(initialDir);
+            if (!SaveDialog1.Execute())
+                return std::nullopt;
+            return toProgram(SaveDialog1.FileName);
+        },
+    });
+}
+
+void TForm1::Exit1Click() {
+    delete Form1;
+    Form1 = nullptr;
+    Application->halt();
+}
+
+void Unit1Initialization() {
+    tarnwick::loadSaveFolder();
+    tarnwick::fillCharTable();
+}
+
+void Unit1Finalization() {
+    tarnwick::FileDum.clear();
+    tarnwick::dirinfo0.clear();
+    tarnwick::dirinfo.clear();
+}

@@ -1,0 +1,20 @@
+#include "TApplication.h"
+#include "Unit1.h"
+
+int main(int argc, char* argv[]) {
+    // The program takes no arguments: Qt is handed the program name alone.
+    char fallbackName[] = "tarnwick";
+    char* programOnly[] = {argc > 0 ? argv[0] : fallbackName, nullptr};
+    int programArgc = 1;
+    TApplication app(programArgc, programOnly);
+
+    Unit1Initialization();
+    app.addExitProc(Unit1Finalization);
+
+    Form1 = new TForm1;
+    const int code = app.run(Form1);
+    delete Form1;
+    Form1 = nullptr;
+    app.runExitProcs();
+    return code;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "paths.h"
+
+namespace rtl {
+
+// The application's title as derived from its executable: the file name after the last
+// separator, cut at its first period, every character after the first in lower case.
+std::string applicationTitle(std::string_view exePath, PathStyle style = nativePathStyle);
+
+} // namespace rtl

@@ -1,0 +1,75 @@
+#include "ioerror.h"
+
+#include <cerrno>
+
+namespace rtl {
+
+std::string ioErrorMessage(int code) {
+    switch (code) {
+    case ioFileNotFound:
+        return "File not found.";
+    case ioPathNotFound:
+        return "Invalid file name: the folder does not exist or the name is not valid.";
+    case ioTooManyOpenFiles:
+        return "Too many open files.";
+    case ioAccessDenied:
+        return "File access denied.";
+    case ioReadBeyondEof:
+        return "Read beyond end of file.";
+    case ioDiskFull:
+        return "Disk full.";
+    case ioInvalidNumericInput:
+        return "Invalid numeric input.";
+    case ioSharingViolation:
+        return "I/O error 32: the file is in use by another program.";
+    case ioDiskFullOs:
+        return "I/O error 112: there is not enough space on the disk.";
+    default:
+        return "I/O error " + std::to_string(code) + ".";
+    }
+}
+
+#ifndef _WIN32
+int ioCodeFromErrno(int err) {
+    switch (err) {
+    case ENOENT:
+        return ioFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL:
+        return ioPathNotFound;
+    case EMFILE:
+    case ENFILE:
+        return ioTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return ioAccessDenied;
+    case EBUSY:
+    case ETXTBSY:
+        return ioSharingViolation;
+    case ENOSPC:
+    case EDQUOT:
+        return ioDiskFullOs;
+    case EEXIST:
+        return 80; // ERROR_FILE_EXISTS
+    case ENOMEM:
+        return 8; // ERROR_NOT_ENOUGH_MEMORY
+    case ELOOP:
+        return 1921; // ERROR_CANT_RESOLVE_FILENAME
+    case EFBIG:
+        return 223; // ERROR_FILE_TOO_LARGE
+    case EAGAIN:
+        return 33; // ERROR_LOCK_VIOLATION
+    case ENXIO:
+    case ENODEV:
+        return 21; // ERROR_NOT_READY
+    case EIO:
+    default:
+        return 1117; // ERROR_IO_DEVICE
+    }
+}
+#endif
+
+} // namespace rtl

@@ -1,0 +1,71 @@
+#include "textfile.h"
+
+#include "ioerror.h"
+#include "paths.h"
+
+namespace rtl {
+
+namespace {
+constexpr char ctrlZ = 26;
+constexpr std::size_t readChunk = 4096;
+} // namespace
+
+TextFile::~TextFile() {
+    release();
+}
+
+void TextFile::checkName() const {
+    if (utf16Length(name_) > maxPathLength)
+        throw EInOutError(ioPathNotFound);
+}
+
+int TextFile::peekByte() {
+    if (atEof_)
+        return -1;
+    if (pos_ == buffer_.size() && !fillBuffer()) {
+        atEof_ = true;
+        return -1;
+    }
+    if (buffer_[pos_] == ctrlZ) {
+        atEof_ = true;
+        return -1;
+    }
+    return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+bool TextFile::eof() {
+    if (!isOpen() || writing_)
+        throw EInOutError(103 /* file not open for input */);
+    return peekByte() < 0;
+}
+
+std::string TextFile::readLine() {
+    if (!isOpen() || writing_)
+        throw EInOutError(103);
+    std::string line;
+    for (;;) {
+        const int c = peekByte();
+        if (c < 0)
+            break;
+        ++pos_;
+        if (c == '\n')
+            break;
+        if (c == '\r') {
+            if (peekByte() == '\n') {
+                ++pos_;
+                break;
+            }
+            continue;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    return fromLocal8Bit(line);
+}
+
+} // namespace rtl
+
+#ifdef _WIN32
+#include "textfile_win.inc"
+#else
+#include "textfile_posix.inc"
+#endif

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rtl {
+
+// A text file handle in the local 8-bit encoding, lines ended by CR LF. Every step is
+// checked as it returns and throws EInOutError on failure; a step that fails releases the
+// file, so the handle can be used again at once.
+class TextFile {
+public:
+    enum class Access { Shared, OwnerOnly };
+
+    TextFile() = default;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    ~TextFile();
+
+    void assign(std::string name) { name_ = std::move(name); }
+    const std::string& name() const { return name_; }
+    bool isOpen() const;
+
+    // Opens the assigned file for reading.
+    void reset();
+    // Creates the assigned file, or empties it if it exists. A file created with
+    // Access::OwnerOnly can be read and written by its owner alone.
+    void rewrite(Access access = Access::Shared);
+
+    // Reads one line: it ends at CR LF, at LF alone or at the end of the file; a Ctrl-Z byte
+    // ends the file and a CR not followed by LF is dropped.
+    std::string readLine();
+    bool eof();
+
+    void writeLine(std::string_view text);
+
+    // Flushes what was written to the disk and releases the file.
+    void close();
+
+private:
+    bool fillBuffer();
+    int peekByte();
+    void checkName() const;
+    void release() noexcept;
+
+    std::string name_;
+    bool writing_ = false;
+    bool atEof_ = false;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
+// Conversions between the program's strings (UTF-8) and the bytes of a text file.
+std::string toLocal8Bit(std::string_view text);
+std::string fromLocal8Bit(std::string_view bytes);
+
+} // namespace rtl

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds Tarnwick and starts it from the current folder.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/deps.sh" build
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_BUILD_TESTS=OFF >/dev/null
+cmake --build "$root/build" --target tarnwick
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "tarnwick: no display: set DISPLAY or WAYLAND_DISPLAY to start the program." >&2
+    exit 1
+fi
+exec "$root/build/app/tarnwick"

@@ -1,0 +1,42 @@
+#include "savefolder.h"
+
+#include "ioerror.h"
+#include "paths.h"
+
+namespace tarnwick {
+
+std::string dirinfo0;
+std::string dirinfo;
+rtl::TextFile txt;
+
+void loadSaveFolder() {
+    dirinfo0 = rtl::getCurrentDir();
+    dirinfo.clear();
+    if (!rtl::fileExists(dirinfoFileName))
+        return;
+    try {
+        txt.assign(dirinfoFileName);
+        txt.reset();
+        std::string line = txt.readLine();
+        txt.close();
+        dirinfo = std::move(line);
+    } catch (const rtl::EInOutError&) {
+        // An unreadable file is treated as no file: the dialog opens in the start-up folder.
+        dirinfo.clear();
+    }
+}
+
+void storeSaveFolder(const std::string& fileName) {
+    dirinfo = rtl::extractFileDir(fileName);
+    rtl::setCurrentDir(dirinfo);
+    txt.assign(dirinfo0 + rtl::PathDelim + dirinfoFileName);
+    txt.rewrite();
+    txt.writeLine(dirinfo);
+    txt.close();
+}
+
+std::string initialSaveFolder() {
+    return dirinfo.empty() ? dirinfo0 : dirinfo;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "textfile.h"
+
+namespace tarnwick {
+
+inline constexpr const char* dirinfoFileName = "dirinfo";
+
+// The start-up folder, fixed at start-up.
+extern std::string dirinfo0;
+// The folder of the last saved password file: empty, or a folder path.
+extern std::string dirinfo;
+// The one text-file handle used for every file the program reads or writes.
+extern rtl::TextFile txt;
+
+// Records the start-up folder and reads the remembered folder from the file "dirinfo"
+// in it. A file that cannot be read leaves the remembered folder empty.
+void loadSaveFolder();
+
+// Remembers the folder of `fileName`, makes it the working directory and rewrites the
+// file "dirinfo" in the start-up folder. Throws rtl::EInOutError.
+void storeSaveFolder(const std::string& fileName);
+
+// The folder the save dialog opens in.
+std::string initialSaveFolder();
+
+} // namespace tarnwick

@@ -1,0 +1,8 @@
+#include "chartable.h"
+
+#include <gtest/gtest.h>
+
+TEST(CharTable, Placeholder) {
+    tarnwick::fillCharTable();
+    EXPECT_EQ(tarnwick::regst_char[0], 'A');
+}
