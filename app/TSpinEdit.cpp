@@ -2,6 +2,7 @@
 
 #include "strtoint.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -83,7 +84,9 @@ bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
             step(key->key() == Qt::Key_Up ? +1 : -1);
             return true;
         }
-        if (!key->text().isEmpty() && !acceptsTypedText(key->text())) {
+        // Ctrl combinations are control keys (copy, paste, undo...), whatever text they carry.
+        const bool control = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+        if (!control && !key->text().isEmpty() && !acceptsTypedText(key->text())) {
             QApplication::beep();
             return true;
         }
@@ -95,6 +98,12 @@ bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
             setValue(v);
         break;
     }
+    case QEvent::Show:
+        // Screen readers land on the editor, which takes the focus: it bears the field's
+        // name, given to the spin edit itself or by the label whose buddy it is.
+        if (QAccessibleInterface* field = QAccessible::queryAccessibleInterface(this))
+            edit_->setAccessibleName(field->text(QAccessible::Name));
+        break;
     default:
         break;
     }

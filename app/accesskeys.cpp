@@ -42,13 +42,10 @@ void assignLevel(const QList<QAction*>& actions) {
 
 QStringList withAccessKeys(const QStringList& captions) {
     QList<QChar> taken;
-    for (const QString& caption : captions) {
-        if (const QChar key = markedKey(caption); !key.isNull())
-            taken << key;
-    }
     QStringList result;
     for (const QString& caption : captions) {
-        if (!markedKey(caption).isNull()) {
+        if (const QChar key = markedKey(caption); !key.isNull()) {
+            taken << key;
             result << caption;
             continue;
         }

@@ -1,0 +1,384 @@
+#include "widget_tests.h"
+
+#include "TSpinEdit.h"
+#include "Unit1.h"
+#include "accesskeys.h"
+#include "savefolder.h"
+#include "savepassword.h"
+
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string readBytes(const QString& path) {
+    std::ifstream in(QFile::encodeName(path).constData(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Runs `inspect` on the modal widget that `open` brings up, then closes it.
+template <typename Widget>
+void inspectModal(const std::function<void()>& open, const std::function<void(Widget*)>& inspect) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* modal = qobject_cast<Widget*>(QApplication::activeModalWidget());
+        if (modal) {
+            seen = true;
+            inspect(modal);
+            modal->close();
+        }
+    });
+    open();
+    QVERIFY2(seen, "the modal window did not come up");
+}
+
+double scale() {
+    return Form1->devicePixelRatio();
+}
+
+} // namespace
+
+void TestForm::init() {
+    dialogs_ = new FakeDialogs;
+    Application->setDialogs(dialogs_);
+    tarnwick::dirinfo.clear();
+    tarnwick::FileDum.clear();
+    Form1 = new TForm1;
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+}
+
+void TestForm::cleanup() {
+    delete Form1;
+    Form1 = nullptr;
+    Application->setDialogs(nullptr);
+    delete dialogs_;
+    dialogs_ = nullptr;
+}
+
+void TestForm::windowTable_data() {
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("Label1") << "QLabel" << QRect(355, 126, 366, 17) << QString();
+    QTest::newRow("Label2") << "QLabel" << QRect(15, 48, 80, 17) << "Digits for PW";
+    QTest::newRow("Edit1") << "QLineEdit" << QRect(89, 14, 624, 25) << "";
+    QTest::newRow("Button1") << "QPushButton" << QRect(120, 48, 181, 31) << "Generate new PW";
+    QTest::newRow("SpinEdit1") << "TSpinEdit" << QRect(30, 14, 51, 27) << "8";
+    QTest::newRow("CheckBox1") << "QCheckBox" << QRect(120, 86, 521, 17)
+                               << "Include some special characters, #,$,%,&,(,),@,*,?m!,etc.";
+}
+
+void TestForm::windowTable() {
+    QFETCH(QString, className);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    auto* widget = Form1->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(widget);
+    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+    QCOMPARE(widget->parentWidget(), Form1->centralWidget());
+    QCOMPARE(widget->geometry(), geometry);
+    const QVariant shown = widget->property(className == "TSpinEdit" ? "Value" : "text");
+    if (!text.isNull())
+        QCOMPARE(shown.toString(), text);
+    else
+        QVERIFY(!shown.toString().isEmpty()); // the credit line
+}
+
+void TestForm::windowSettings() {
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Tarnwick 2017"));
+    QCOMPARE(Form1->centralWidget()->size(), QSize(723, 153));
+    QCOMPARE(Form1->centralWidget()->y(), Form1->MainMenu1->height());
+    QVERIFY(Form1->windowFlags() & Qt::WindowMinMaxButtonsHint);
+    QVERIFY(Form1->maximumSize().width() > 723);
+
+    QCOMPARE(Form1->font().family(), QStringLiteral("Tahoma"));
+    QCOMPARE(Form1->font().pixelSize(), 14);
+    QCOMPARE(Form1->Button1->font().pixelSize(), 14);
+    QCOMPARE(Form1->CheckBox1->font().family(), QStringLiteral("Tahoma"));
+    QCOMPARE(Form1->CheckBox1->font().pixelSize(), 13);
+    QVERIFY(Form1->CheckBox1->autoFillBackground());
+    QCOMPARE(Form1->CheckBox1->palette().color(Form1->CheckBox1->backgroundRole()),
+             QColor(Qt::red));
+    QCOMPARE(Form1->CheckBox1->palette().color(QPalette::WindowText), QColor(Qt::black));
+    QVERIFY(!Form1->CheckBox1->isChecked());
+
+    QVERIFY(Form1->Edit1->isReadOnly());
+    QVERIFY(Form1->Edit1->text().isEmpty());
+    QVERIFY(!Form1->Button1->isDefault());
+    QCOMPARE(Form1->SpinEdit1->minValue(), 2);
+    QCOMPARE(Form1->SpinEdit1->maxValue(), 100);
+    QCOMPARE(Form1->SpinEdit1->increment(), 1);
+
+    // Tab order, starting from the initial focus.
+    QApplication::setActiveWindow(Form1);
+    QTRY_COMPARE(QApplication::focusWidget(), Form1->Edit1);
+    const QList<QWidget*> order = {Form1->Button1, Form1->SpinEdit1->editor(), Form1->CheckBox1,
+                                   Form1->Edit1};
+    for (QWidget* expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), expected);
+    }
+}
+
+void TestForm::scaledWithDisplay() {
+    const double factor = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                              ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                              : 1.0;
+    QCOMPARE(scale(), factor);
+    const auto deviceSize = [factor](QSize logical) {
+        return QSize(qRound(logical.width() * factor), qRound(logical.height() * factor));
+    };
+    QCOMPARE(Form1->centralWidget()->grab().size(), deviceSize({723, 153}));
+    for (QWidget* control :
+         Form1->centralWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        QCOMPARE(control->grab().size(), deviceSize(control->size()));
+
+    // The text is drawn with the scaled font: its inked width grows with the factor.
+    const QImage label = Form1->Label2->grab().toImage();
+    int left = label.width(), right = -1;
+    for (int y = 0; y < label.height(); ++y)
+        for (int x = 0; x < label.width(); ++x)
+            if (qGray(label.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    const double advance =
+        QFontMetricsF(Form1->Label2->font()).horizontalAdvance(Form1->Label2->text());
+    QVERIFY2(std::abs((right - left + 1) - advance * factor) <= 3 * factor,
+             qPrintable(QStringLiteral("inked %1, expected about %2")
+                            .arg(right - left + 1)
+                            .arg(advance * factor)));
+}
+
+void TestForm::menuAccessKeys_data() {
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("menu items") << QStringList{"Save Password", "Exit"}
+                                << QStringList{"&Save Password", "&Exit"};
+    QTest::newRow("first letter taken")
+        << QStringList{"Save", "Select", "Sesame"} << QStringList{"&Save", "S&elect", "Ses&ame"};
+    QTest::newRow("case-insensitive")
+        << QStringList{"exit", "Edit"} << QStringList{"&exit", "E&dit"};
+    QTest::newRow("digits count, signs do not")
+        << QStringList{"-1 up", "1 down"} << QStringList{"-&1 up", "1 &down"};
+    QTest::newRow("nothing left") << QStringList{"ab", "ba", "a"} << QStringList{"&ab", "&ba", "a"};
+    QTest::newRow("stored key kept and taken")
+        << QStringList{"&Options", "Open"} << QStringList{"&Options", "O&pen"};
+}
+
+void TestForm::menuAccessKeys() {
+    QFETCH(QStringList, captions);
+    QFETCH(QStringList, expected);
+    QCOMPARE(withAccessKeys(captions), expected);
+}
+
+void TestForm::menuItemsHaveAccessKeysAndNoShortcuts() {
+    QCOMPARE(Form1->MainMenu1->actions().size(), 1);
+    QCOMPARE(Form1->File1->menuAction()->text(), QStringLiteral("&File"));
+    const QList<QAction*> items = Form1->File1->actions();
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items[0], Form1->SavePassword1);
+    QCOMPARE(items[1], Form1->Exit1);
+    QCOMPARE(Form1->SavePassword1->text(), QStringLiteral("&Save Password"));
+    QCOMPARE(Form1->Exit1->text(), QStringLiteral("&Exit"));
+    for (QAction* item : items)
+        QVERIFY(item->shortcut().isEmpty());
+}
+
+void TestForm::checkBoxAccessKey() {
+    QApplication::setActiveWindow(Form1);
+    QCOMPARE(Form1->CheckBox1->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Comma));
+
+    // The comma alone toggles the box while the focus is on the button or the box...
+    Form1->Button1->setFocus();
+    QTest::keyClick(Form1->Button1, Qt::Key_Comma);
+    QVERIFY(Form1->CheckBox1->isChecked());
+    QCOMPARE(QApplication::focusWidget(), Form1->CheckBox1);
+    QTest::keyClick(Form1->CheckBox1, Qt::Key_Comma);
+    QVERIFY(!Form1->CheckBox1->isChecked());
+
+    // ...but in the length field it is typed.
+    Form1->SpinEdit1->setFocus();
+    Form1->SpinEdit1->editor()->end(false);
+    QTest::keyClick(Form1->SpinEdit1->editor(), Qt::Key_Comma);
+    QVERIFY(!Form1->CheckBox1->isChecked());
+}
+
+void TestForm::generateShowsPasswordInFieldThenBox() {
+    for (int press = 0; press < 3; ++press)
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+
+    QCOMPARE(dialogs_->messages.size(), std::size_t{3});
+    QSet<QString> seen;
+    for (const auto& box : dialogs_->messages) {
+        QCOMPARE(box.caption, Application->title());
+        QCOMPARE(box.text, "PW generated: " + box.edit1AtShow);
+        QCOMPARE(box.edit1AtShow.size(), 8);
+        seen.insert(box.edit1AtShow);
+    }
+    QCOMPARE(Form1->Edit1->text(), dialogs_->messages.back().edit1AtShow);
+    QCOMPARE(seen.size(), 3);
+}
+
+void TestForm::generateUsesLengthAndAlphabet() {
+    const QRegularExpression alphanumeric(QStringLiteral("^[A-Za-z0-9]{100}$"));
+    const QRegularExpression full(QStringLiteral("^[A-Za-z0-9!#$%&()=~@*+\\-_/?<>]{100}$"));
+    Form1->SpinEdit1->setValue(100);
+    bool sawSpecial = false;
+    for (int i = 0; i < 20; ++i) {
+        Form1->CheckBox1->setChecked(i % 2 == 1);
+        Form1->Button1->click();
+        const QString pw = Form1->Edit1->text();
+        QVERIFY2((i % 2 == 1 ? full : alphanumeric).match(pw).hasMatch(), qPrintable(pw));
+        sawSpecial = sawSpecial || !alphanumeric.match(pw).hasMatch();
+    }
+    QVERIFY(sawSpecial);
+}
+
+void TestForm::generateSeesClampedLength() {
+    struct Case {
+        const char* typed;
+        int length;
+        const char* shownAfter;
+    };
+    const Case cases[] = {
+        {"500", 100, "100"}, {"1", 2, "2"}, {"-7", 2, "2"}, {"12345678901", 2, "12345678901"}};
+    QApplication::setActiveWindow(Form1);
+    for (const Case& c : cases) {
+        QLineEdit* field = Form1->SpinEdit1->editor();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        QCOMPARE(Form1->Edit1->text().size(), c.length);
+        QCOMPARE(field->text(), QString::fromLatin1(c.shownAfter));
+    }
+}
+
+void TestForm::messageBoxHasNoIconAndOneButton() {
+    Application->setDialogs(nullptr);
+    inspectModal<QMessageBox>([] { Application->messageBox(QStringLiteral("PW generated: abc")); },
+                              [](QMessageBox* box) {
+                                  QCOMPARE(box->windowTitle(), Application->title());
+                                  QCOMPARE(box->text(), QStringLiteral("PW generated: abc"));
+                                  QCOMPARE(box->icon(), QMessageBox::NoIcon);
+                                  QCOMPARE(box->buttons().size(), 1);
+                                  QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+                                  QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+                              });
+}
+
+void TestForm::saveWithEmptyFieldDoesNothing() {
+    Form1->SavePassword1->trigger();
+    QVERIFY(dialogs_->saveRequests.empty());
+    QVERIFY(dialogs_->errors.empty());
+}
+
+void TestForm::saveCancelledWritesNothing() {
+    QTemporaryDir start;
+    tarnwick::dirinfo0 = start.path().toStdString();
+    Form1->Button1->click();
+    Form1->SavePassword1->trigger();
+    QCOMPARE(dialogs_->saveRequests.size(), std::size_t{1});
+    QCOMPARE(dialogs_->saveRequests[0].initialDir, start.path());
+    QVERIFY(tarnwick::FileDum.empty());
+    QVERIFY(tarnwick::dirinfo.empty());
+    QVERIFY(QDir(start.path()).isEmpty());
+}
+
+void TestForm::saveDialogStartsFromRememberedFolderAndLastFile() {
+    QTemporaryDir start;
+    QTemporaryDir keys;
+    tarnwick::dirinfo0 = start.path().toStdString();
+    const QString file = keys.filePath(QStringLiteral("mail"));
+    dialogs_->saveAnswers = {file, std::nullopt};
+
+    Form1->Button1->click();
+    Form1->SavePassword1->trigger();
+    QCOMPARE(readBytes(file), Form1->Edit1->text().toStdString() + "\r\n");
+    QCOMPARE(readBytes(start.filePath(QStringLiteral("dirinfo"))),
+             keys.path().toStdString() + "\r\n");
+
+    Form1->SavePassword1->trigger();
+    QCOMPARE(dialogs_->saveRequests.size(), std::size_t{2});
+    QCOMPARE(dialogs_->saveRequests[0].fileName, QString());
+    QCOMPARE(dialogs_->saveRequests[1].initialDir, keys.path());
+    QCOMPARE(dialogs_->saveRequests[1].fileName, file);
+    QVERIFY(dialogs_->errors.empty());
+}
+
+void TestForm::saveErrorShowsErrorBoxAndProgramRunsOn() {
+    QTemporaryDir start;
+    tarnwick::dirinfo0 = start.path().toStdString();
+    QVERIFY(QDir(start.path()).mkdir(QStringLiteral("dirinfo")));
+    const QString file = start.filePath(QStringLiteral("pw.txt"));
+    dialogs_->saveAnswers = {file, file};
+
+    QApplication::setActiveWindow(Form1);
+    Form1->Button1->click();
+    // Through the menu by keyboard, so the error leaves a real menu activation.
+    QTest::keyClick(Form1, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(Form1->File1->isVisible());
+    QTest::keyClick(Form1->File1, Qt::Key_S);
+    QTRY_COMPARE(dialogs_->errors.size(), std::size_t{1});
+    QCOMPARE(dialogs_->errors[0].caption, Application->title());
+    QCOMPARE(dialogs_->errors[0].text, QStringLiteral("File access denied."));
+    QVERIFY(!QFile::exists(file));
+
+    // The program runs on: both commands work again, and the menu still answers.
+    QVERIFY(QDir(start.path()).rmdir(QStringLiteral("dirinfo")));
+    Form1->Button1->click();
+    QCOMPARE(dialogs_->messages.size(), std::size_t{2});
+    QTest::keyClick(Form1, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(Form1->File1->isVisible());
+    QTest::keyClick(Form1->File1, Qt::Key_S);
+    QTRY_VERIFY(QFile::exists(file));
+    QCOMPARE(readBytes(file), Form1->Edit1->text().toStdString() + "\r\n");
+    QCOMPARE(dialogs_->errors.size(), std::size_t{1});
+}
+
+void TestForm::realSaveDialogSettings() {
+    QTemporaryDir keys;
+    const QString previous = keys.filePath(QStringLiteral("old.txt"));
+    inspectModal<QFileDialog>(
+        [&] {
+            const auto chosen = systemDialogs().saveFile(Form1, {keys.path(), previous});
+            QVERIFY(!chosen);
+        },
+        [&](QFileDialog* dialog) {
+            QCOMPARE(dialog->parentWidget(), Form1);
+            QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+            QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+            QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+            QVERIFY(dialog->defaultSuffix().isEmpty());
+            QVERIFY(dialog->nameFilters().size() <= 1);
+            QVERIFY(dialog->isSizeGripEnabled());
+            QCOMPARE(dialog->directory().absolutePath(), keys.path());
+            QCOMPARE(dialog->selectedFiles().value(0), previous);
+        });
+}
+
+void TestForm::realErrorBoxHasErrorIcon() {
+    Application->setDialogs(nullptr);
+    inspectModal<QMessageBox>(
+        [] { Application->showException(std::runtime_error("File access denied.")); },
+        [](QMessageBox* box) {
+            QCOMPARE(box->windowTitle(), Application->title());
+            QCOMPARE(box->text(), QStringLiteral("File access denied."));
+            QCOMPARE(box->icon(), QMessageBox::Critical);
+            QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+        });
+}
