@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 
@@ -40,8 +41,12 @@ public:
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setSizeGripEnabled(true);
         dialog.setDirectory(request.initialDir);
-        if (!request.fileName.isEmpty())
+        if (!request.fileName.isEmpty()) {
             dialog.selectFile(request.fileName);
+            // selectFile shows the bare name; the field starts with the whole path instead.
+            if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(request.fileName);
+        }
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().constFirst();
