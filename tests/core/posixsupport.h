@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace testsupport {
+
+// What a child process run by runInChild reports besides the codes (1 to 199) that its
+// body returns.
+enum ChildResult : int {
+    childNoError = 0,      // the step did not fail
+    childSkipped = 200,    // the child could not set itself up as the test needs
+    childOtherError = 201, // the step threw something other than the I/O error
+    childLeaked = 202,     // the step failed but left a file descriptor open
+    childCrashed = 203,    // the child died or threw out of its body
+    childWrongState = 204, // the step failed as expected, but left something behind
+};
+
+// Runs `setup` and then `body` in a forked child process and returns the body's result,
+// or childSkipped when `setup` returned false. Faults that need another user, fewer
+// descriptors or another file system view are made there without touching this process.
+int runInChild(const std::function<bool()>& setup, const std::function<int()>& body);
+
+// In a child: the code of the I/O error that `step` throws (childNoError when it throws
+// none), or childLeaked when it leaves more descriptors open than before.
+int ioCodeOf(const std::function<void()>& step);
+
+// In a child: becomes the unprivileged user "nobody" when running as root. Returns false
+// when that fails.
+bool dropPrivileges();
+
+// In a child: makes `dir` read-only for this process through a read-only bind mount in a
+// mount namespace of its own. Returns false where mounting is not allowed.
+bool mountReadOnly(const std::string& dir);
+
+// In a child: ioCodeOf(step) with the limit of open descriptors lowered so that the
+// step's next open fails; the limit is restored before the descriptors are counted again.
+int ioCodeWithoutDescriptors(const std::function<void()>& step);
+
+} // namespace testsupport

@@ -1,0 +1,82 @@
+#include "savefolder.h"
+
+#include "storagefixture.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace fs = std::filesystem;
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
+namespace {
+
+using SaveFolder = StorageTest;
+
+} // namespace
+
+TEST_F(SaveFolder, LoadTakesTheFirstLineOfDirinfo) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> content; // nothing: no file
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, ""},
+        {"empty file", "", ""},
+        {"empty first line", "\r\n/keys\r\n", ""},
+        {"CR LF", "/keys\r\n", "/keys"},
+        {"LF alone", "/keys\n/other\n", "/keys"},
+        {"no line end", "/keys", "/keys"},
+        {"later lines ignored", "/keys\r\n/other\r\n", "/keys"},
+        {"Ctrl-Z cuts the line",
+         std::string("/ke\x1a"
+                     "ys\r\n"),
+         "/ke"},
+        {"byte-order mark kept", "\xEF\xBB\xBF/keys\r\n", "\xEF\xBB\xBF/keys"},
+        {"folder that does not exist", "/no/such/folder\r\n", "/no/such/folder"},
+        {"taken as written", " /keys/ \t\r\n", " /keys/ \t"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dirinfoFile());
+        if (c.content)
+            writeBytes(dirinfoFile(), *c.content);
+        tarnwick::dirinfo = "left over";
+        tarnwick::loadSaveFolder();
+        EXPECT_EQ(tarnwick::dirinfo0, start.str());
+        EXPECT_EQ(tarnwick::dirinfo, c.folder);
+        EXPECT_EQ(tarnwick::initialSaveFolder(), c.folder.empty() ? start.str() : c.folder);
+    }
+}
+
+TEST_F(SaveFolder, LoadIgnoresAFolderNamedDirinfo) {
+    fs::create_directory(dirinfoFile());
+    tarnwick::loadSaveFolder();
+    EXPECT_EQ(tarnwick::dirinfo0, start.str());
+    EXPECT_EQ(tarnwick::dirinfo, "");
+}
+
+TEST_F(SaveFolder, StoreRemembersTheFolderInTheStartUpFolder) {
+    tarnwick::loadSaveFolder();
+    tarnwick::storeSaveFolder(out / "pw.txt");
+    EXPECT_EQ(tarnwick::dirinfo, out.str());
+    EXPECT_EQ(readBytes(dirinfoFile()), out.str() + "\r\n");
+    EXPECT_EQ(fs::current_path(), out.path());
+    EXPECT_EQ(tarnwick::dirinfo0, start.str());
+
+    // The next run started in the same folder opens the dialog there.
+    fs::current_path(start.path());
+    resetState();
+    tarnwick::loadSaveFolder();
+    EXPECT_EQ(tarnwick::initialSaveFolder(), out.str());
+}
+
+TEST_F(SaveFolder, StoreKeepsTheSeparatorOfARoot) {
+    tarnwick::loadSaveFolder();
+    const std::string root = start.path().root_path().string();
+    tarnwick::storeSaveFolder(root + "pw.txt");
+    EXPECT_EQ(tarnwick::dirinfo, root);
+    EXPECT_EQ(readBytes(dirinfoFile()), root + "\r\n");
+    EXPECT_EQ(fs::current_path(), fs::path(root));
+}

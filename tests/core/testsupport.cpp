@@ -1,0 +1,91 @@
+#include "testsupport.h"
+
+#include "ioerror.h"
+
+#include <fstream>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+TempDir::TempDir() {
+    std::random_device rd;
+    for (;;) {
+        const fs::path candidate =
+            fs::temp_directory_path() / ("tarnwick-core-" + std::to_string(rd()));
+        if (fs::create_directory(candidate)) {
+            // Readable by everybody, so that tests running as another user can enter it.
+            fs::permissions(candidate, fs::perms::owner_all | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read |
+                                           fs::perms::others_exec);
+            // The working directory is reported without links; compare against the same.
+            path_ = fs::canonical(candidate);
+            return;
+        }
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Undo permission changes a test may have left, so that everything can be removed.
+    for (auto it = fs::recursive_directory_iterator(path_, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_symlink())
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(path_, ec);
+}
+
+std::string TempDir::operator/(std::string_view name) const {
+    return (path_ / fromUtf8(name)).string();
+}
+
+fs::path fromUtf8(std::string_view utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+void writeBytes(const fs::path& file, std::string_view bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write fixture " + file.string());
+}
+
+std::optional<std::string> readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::optional<int> openFileCount() {
+#ifdef __linux__
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+#else
+    return std::nullopt;
+#endif
+}
+
+::testing::AssertionResult failsWith(int code, const std::function<void()>& step) {
+    const std::optional<int> before = openFileCount();
+    try {
+        step();
+        return ::testing::AssertionFailure() << "no error, expected code " << code;
+    } catch (const rtl::EInOutError& e) {
+        if (e.ErrorCode != code)
+            return ::testing::AssertionFailure() << "code " << e.ErrorCode << ", expected " << code;
+        if (std::string(e.what()) != rtl::ioErrorMessage(code))
+            return ::testing::AssertionFailure() << "message \"" << e.what() << "\" for " << code;
+    }
+    const std::optional<int> after = openFileCount();
+    if (before != after)
+        return ::testing::AssertionFailure() << "open files: " << before.value_or(-1) << " before, "
+                                             << after.value_or(-1) << " after";
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace testsupport

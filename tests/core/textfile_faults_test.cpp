@@ -1,0 +1,113 @@
+// Faults of the operating system: a full disk, no descriptors left, a read-only file
+// system, another user's files.
+#include "ioerror.h"
+#include "textfile.h"
+
+#include "posixsupport.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+namespace {
+
+class TextFileFaults : public ::testing::Test {
+protected:
+    TempDir dir;
+    rtl::TextFile file;
+};
+
+} // namespace
+
+TEST_F(TextFileFaults, FullDiskFailsTheWriteAndReleasesTheFile) {
+    file.assign("/dev/full");
+    EXPECT_TRUE(failsWith(rtl::ioDiskFullOs, [&] {
+        file.rewrite();
+        file.writeLine("Pw1#x");
+    }));
+    EXPECT_FALSE(file.isOpen());
+
+    // The same handle opens the next file at once.
+    file.assign(dir / "next");
+    file.rewrite();
+    file.writeLine("ok");
+    file.close();
+    EXPECT_EQ(readBytes(dir / "next"), "ok\r\n");
+}
+
+TEST_F(TextFileFaults, NoDescriptorLeftIsTooManyOpenFiles) {
+    writeBytes(dir / "there", "x\r\n");
+    for (const bool write : {false, true}) {
+        SCOPED_TRACE(write ? "writing" : "reading");
+        const int result = runInChild([] { return true; },
+                                      [&] {
+                                          return ioCodeWithoutDescriptors([&] {
+                                              file.assign(write ? dir / "new" : dir / "there");
+                                              write ? file.rewrite() : file.reset();
+                                          });
+                                      });
+        ASSERT_NE(result, childSkipped) << "cannot lower the descriptor limit";
+        EXPECT_EQ(result, rtl::ioTooManyOpenFiles);
+        EXPECT_FALSE(fs::exists(dir.path() / "new"));
+    }
+}
+
+// Writing where the process may not write: the folder is read-only to it, either as a
+// read-only file system or through permissions as an ordinary user.
+TEST_F(TextFileFaults, WritingWhereNotAllowedIsAccessDenied) {
+    writeBytes(dir / "existing", "old\r\n");
+    struct Way {
+        const char* what;
+        std::function<bool()> setup;
+    };
+    const Way ways[] = {
+        {"read-only file system", [&] { return mountReadOnly(dir.str()); }},
+        {"unprivileged user",
+         [&] { return ::chmod(dir.str().c_str(), 0555) == 0 && dropPrivileges(); }},
+    };
+    int tried = 0;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        for (const char* name : {"existing", "new"}) {
+            SCOPED_TRACE(name);
+            const int result = runInChild(way.setup, [&] {
+                file.assign(dir / name);
+                return ioCodeOf([&] { file.rewrite(); });
+            });
+            if (result == childSkipped) {
+                std::cout << way.what << ": not available here\n";
+                break;
+            }
+            ++tried;
+            EXPECT_EQ(result, rtl::ioAccessDenied);
+        }
+        ::chmod(dir.str().c_str(), 0755);
+        EXPECT_EQ(readBytes(dir / "existing"), "old\r\n");
+        EXPECT_FALSE(fs::exists(dir.path() / "new"));
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "no way to make a folder read-only here";
+}
+
+TEST_F(TextFileFaults, ReadingAnotherUsersPrivateFileIsAccessDenied) {
+    writeBytes(dir / "private", "secret\r\n");
+    ::chmod((dir / "private").c_str(), 0600);
+    const int result = runInChild(
+        [&] {
+            return ::getuid() == 0 ? dropPrivileges() : ::chmod((dir / "private").c_str(), 0) == 0;
+        },
+        [&] {
+            file.assign(dir / "private");
+            return ioCodeOf([&] { file.reset(); });
+        });
+    ASSERT_NE(result, childSkipped);
+    EXPECT_EQ(result, rtl::ioAccessDenied);
+}
