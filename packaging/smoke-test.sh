@@ -61,7 +61,7 @@ class=$(xprop -id "$window" WM_CLASS | sed 's/^WM_CLASS(STRING) = //')
 [ "$class" = "$wm_class" ] || fail "window class is $class, not $wm_class"
 if [ -n "$screenshot" ]; then
     sleep 0.5
-    import -window root "$screenshot" || echo "smoke-test: no screenshot taken" >&2
+    import -frame -window "$window" "$screenshot" || echo "smoke-test: no screenshot taken" >&2
 fi
 
 wmctrl -i -c "$window"

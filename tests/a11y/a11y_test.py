@@ -25,6 +25,12 @@ import warnings
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 warnings.filterwarnings("ignore", category=ImportWarning)
 
+try:
+    import pyatspi
+    from gi.repository import Gio, GLib
+except ImportError:  # reported by missing_tools()
+    pyatspi = None
+
 SKIPPED = 77
 INSIDE_SESSION = "TARNWICK_A11Y_SESSION"
 TIMEOUT = 20.0
@@ -43,9 +49,7 @@ SPECIALS = set("!#$%&()=~@*+-_/?<>")
 
 def missing_tools():
     missing = [tool for tool in ("dbus-run-session", "Xvfb") if shutil.which(tool) is None]
-    try:
-        import pyatspi  # noqa: F401
-    except ImportError:
+    if pyatspi is None:
         missing.append("python3-pyatspi")
     if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
         missing.append("at-spi2-core")
@@ -58,11 +62,16 @@ def enter_own_session(argv):
     if missing:
         print("accessibility test needs: " + ", ".join(missing), file=sys.stderr)
         sys.exit(1 if os.environ.get("TARNWICK_A11Y_REQUIRED") == "1" else SKIPPED)
-    env = dict(os.environ, **{INSIDE_SESSION: "1"})
+    # The accessibility bus puts its socket in the runtime folder: a private one keeps
+    # runs side by side (and a desktop session on the same machine) apart.
+    runtime = tempfile.mkdtemp(prefix="tarnwick-a11y-run-")
+    env = dict(os.environ, **{INSIDE_SESSION: "1", "XDG_RUNTIME_DIR": runtime})
     for name in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY"):
         env.pop(name, None)
     script = os.path.abspath(__file__)
-    os.execvpe("dbus-run-session", ["dbus-run-session", "--", sys.executable, script] + argv, env)
+    session = subprocess.run(["dbus-run-session", "--", sys.executable, script] + argv, env=env)
+    shutil.rmtree(runtime, ignore_errors=True)
+    sys.exit(session.returncode)
 
 
 # Everything below runs inside the private session.
@@ -70,8 +79,6 @@ def enter_own_session(argv):
 
 def wait_for(what, probe, timeout=TIMEOUT):
     """Polls `probe` until it returns something true; fails the test after `timeout`."""
-    from gi.repository import GLib
-
     deadline = time.monotonic() + timeout
     while True:
         GLib.MainContext.default().iteration(False)
@@ -134,8 +141,6 @@ class X11Display:
 
 def switch_accessibility_on():
     """What a screen reader does when it starts: the toolkits then build their trees."""
-    from gi.repository import Gio, GLib
-
     bus = Gio.bus_get_sync(Gio.BusType.SESSION)
     for prop in ("IsEnabled", "ScreenReaderEnabled"):
         bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
@@ -145,13 +150,13 @@ def switch_accessibility_on():
 
 class RunningProgram:
     def __init__(self, display, folder):
-        import pyatspi
-
         env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
         env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=folder)
         self.process = subprocess.Popen([PROGRAM], cwd=folder, env=env,
                                         stdin=subprocess.DEVNULL)
 
+    def attach(self):
+        """Waits until the program's window is on the accessibility bus."""
         def application():
             for app in pyatspi.Registry.getDesktop(0):
                 if app is not None and app.get_process_id() == self.process.pid:
@@ -178,8 +183,6 @@ class RunningProgram:
 
     def box(self):
         """The message box, once it is open."""
-        import pyatspi
-
         def probe():
             return next((w for w in self.children(self.app)
                          if w.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG)), None)
@@ -188,8 +191,6 @@ class RunningProgram:
 
     def generate(self):
         """Presses Generate; returns the password the message box reports, after OK."""
-        import pyatspi
-
         do_action(self.find(pyatspi.ROLE_PUSH_BUTTON, GENERATE_NAME), "Press")
         box = self.box()
         prefix = "PW generated: "
@@ -228,10 +229,9 @@ class AccessibilityTest(unittest.TestCase):
         self.addCleanup(folder.cleanup)
         self.program = RunningProgram(self.display.name, folder.name)
         self.addCleanup(self.program.close)
+        self.program.attach()
 
     def test_controls_bear_their_names(self):
-        import pyatspi
-
         p = self.program
         length = p.find(pyatspi.ROLE_TEXT, LENGTH_NAME)
         password = p.find(pyatspi.ROLE_TEXT, PASSWORD_NAME)
@@ -265,8 +265,6 @@ class AccessibilityTest(unittest.TestCase):
         self.assertEqual(menu_items, ["File", "Save Password", "Exit"])
 
     def test_field_exposes_the_generated_password(self):
-        import pyatspi
-
         p = self.program
         password = p.find(pyatspi.ROLE_TEXT, PASSWORD_NAME)
         seen = []
@@ -282,8 +280,6 @@ class AccessibilityTest(unittest.TestCase):
         self.assertNotEqual(seen[0], seen[1])
 
     def test_length_and_check_box_work_through_the_accessibility_layer(self):
-        import pyatspi
-
         p = self.program
         length = p.find(pyatspi.ROLE_TEXT, LENGTH_NAME)
         length.queryEditableText().setTextContents("60")
@@ -300,8 +296,6 @@ class AccessibilityTest(unittest.TestCase):
         self.assertTrue(set("".join(passwords)) & SPECIALS)
 
     def test_exit_menu_item_ends_the_program(self):
-        import pyatspi
-
         p = self.program
         exit_item = p.find(pyatspi.ROLE_MENU_ITEM, "Exit")
         try:
@@ -319,7 +313,7 @@ def main():
         return 2
     if os.environ.get(INSIDE_SESSION) != "1":
         enter_own_session(args)
-    PROGRAM = os.path.abspath(args[0])
+    PROGRAM = os.path.abspath(shutil.which(args[0]) or args[0])
     # warnings=False keeps the filters above instead of unittest's defaults.
     result = unittest.main(argv=[sys.argv[0], "-v"], exit=False, warnings=False).result
     return 0 if result.wasSuccessful() else 1
