@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""Turns the raw results of scripts/bench.sh into a Markdown table of figures and ratios.
+
+Usage: report.py [--smoke] RESULTS_DIR. Reads draw.json and save.json (Google Benchmark),
+batch-<length>-<round>.json (hyperfine) and gui-<program>.txt (guiprobe lines).
+Targets are reported as met or missed; the exit code never depends on them."""
+
+import glob
+import json
+import os
+import platform
+import re
+import statistics
+import sys
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def google_benchmark(path):
+    """Per benchmark name: the list of its repetitions' entries."""
+    runs = {}
+    with open(path) as f:
+        for bm in json.load(f)["benchmarks"]:
+            if bm.get("run_type") == "iteration" and not bm.get("error_occurred"):
+                runs.setdefault(bm["run_name"], []).append(bm)
+    return runs
+
+
+def draw_section(out, results):
+    runs = google_benchmark(os.path.join(results, "draw.json"))
+    reps = max((len(v) for v in runs.values()), default=0)
+    out.append(f"### 1. The draw against the floor (median of {reps} repetitions)\n")
+    out.append("Passwords per second; the floor is one `getrandom` call of as many bytes as "
+               "the password has characters. Rates from CPU time; the wall-clock ratio is "
+               "context.\n")
+    out.append("| length | specials | draw (pw/s) | floor (pw/s) | ratio | ratio (wall) |")
+    out.append("|---:|:---:|---:|---:|---:|---:|")
+    target = None
+    for length in (8, 12, 100):
+        floor = runs.get(f"BM_Floor/len:{length}", [])
+        floor_rate = median([b["items_per_second"] for b in floor])
+        floor_ns = median([b["real_time"] for b in floor])
+        for special in (0, 1):
+            draw = runs.get(f"BM_Draw/len:{length}/special:{special}", [])
+            rate = median([b["items_per_second"] for b in draw])
+            wall = floor_ns / median([b["real_time"] for b in draw]) if draw else float("nan")
+            ratio = rate / floor_rate
+            if length == 100:
+                target = ratio if target is None else min(target, ratio)
+            out.append(f"| {length} | {'yes' if special else 'no'} | {rate:,.0f} | "
+                       f"{floor_rate:,.0f} | {ratio:.2f} | {wall:.2f} |")
+    out.append(f"\nTarget at length 100: at least 0.70 of the floor. Worst ratio "
+               f"{target:.2f}: **{'met' if target >= 0.7 else 'missed'}**.\n")
+
+
+def batch_section(out, results):
+    out.append("### 2. pwbatch against `pwgen -s -y` (hyperfine, runs interleaved)\n")
+    out.append("| length | count | pwbatch (ms) | pwgen (ms) | pwbatch (pw/s) | pwgen (pw/s) "
+               "| ratio |")
+    out.append("|---:|---:|---:|---:|---:|---:|---:|")
+    target = None
+    lengths = sorted({int(re.match(r"batch-(\d+)-", os.path.basename(p)).group(1))
+                      for p in glob.glob(os.path.join(results, "batch-*-*.json"))})
+    runs = 0
+    for length in lengths:
+        times = {"pwbatch": [], "pwgen": []}
+        count = 0
+        for path in glob.glob(os.path.join(results, f"batch-{length}-*.json")):
+            with open(path) as f:
+                for result in json.load(f)["results"]:
+                    words = result["command"].split()
+                    name = "pwgen" if os.path.basename(words[0]) == "pwgen" else "pwbatch"
+                    count = int(words[-1])
+                    times[name] += result["times"]
+        runs = len(times["pwgen"])
+        ours, theirs = median(times["pwbatch"]), median(times["pwgen"])
+        ratio = theirs / ours
+        if length == 100:
+            target = ratio
+        out.append(f"| {length} | {count} | {ours * 1000:.1f} | {theirs * 1000:.1f} | "
+                   f"{count / ours:,.0f} | {count / theirs:,.0f} | {ratio:.1f} |")
+    out.append(f"\nMedian of {runs} runs each, process start included. Target at length 100: "
+               "at least 20 times pwgen's rate. " +
+               (f"Ratio {target:.1f}: **{'met' if target >= 20 else 'missed'}**.\n"
+                if target is not None else "Not run.\n"))
+
+
+def gui_runs(path):
+    runs = []
+    with open(path) as f:
+        for line in f:
+            fields = dict(item.split("=", 1) for item in line.split())
+            clicks = [] if fields["clicks_ms"] == "-" else \
+                [float(c) for c in fields["clicks_ms"].split(",")]
+            runs.append({"startup": float(fields["startup_ms"]),
+                         "rss": int(fields["rss_kb"]) / 1024,
+                         "pss": int(fields["pss_kb"]) / 1024,
+                         "clicks": clicks})
+    return runs
+
+
+def gui_section(out, results):
+    ours = gui_runs(os.path.join(results, "gui-tarnwick.txt"))
+    bare = gui_runs(os.path.join(results, "gui-bare.txt"))
+    clicks = len(ours[0]["clicks"]) if ours else 0
+    out.append(f"### 3. The program against a bare Qt window (Xvfb + openbox, "
+               f"{len(ours)} runs each, interleaved, medians)\n")
+    out.append("| figure | tarnwick | bare window | ratio | target |")
+    out.append("|---|---:|---:|---:|---|")
+
+    def row(label, key, unit_format, limit=None, pick=None):
+        pick = pick or (lambda run: [run[key]])
+        a = median([v for run in ours for v in pick(run)])
+        b = median([v for run in bare for v in pick(run)])
+        ratio = a / b
+        verdict = "context" if limit is None else \
+            f"≤ {limit:.2f}: **{'met' if ratio <= limit else 'missed'}**"
+        out.append(f"| {label} | {unit_format.format(a)} | {unit_format.format(b)} | "
+                   f"{ratio:.2f} | {verdict} |")
+
+    row("start-up: exec to main window mapped (ms)", "startup", "{:.0f}", 1.10)
+    row("resident memory 1 s after the window is up, VmRSS (MiB)", "rss", "{:.1f}", 1.10)
+    row("proportional set size at the same moment, PSS (MiB)", "pss", "{:.1f}")
+    if clicks:
+        row(f"click on the button to message box mapped, all {clicks} clicks a run (ms)",
+            "clicks", "{:.1f}", 1.10, pick=lambda run: run["clicks"])
+        row("the same, first click of a run only (ms)", "clicks", "{:.1f}",
+            pick=lambda run: run["clicks"][:1])
+    out.append("")
+
+
+def save_section(out, results):
+    runs = google_benchmark(os.path.join(results, "save.json")).get("BM_Save/real_time", [])
+    ms = median([b["real_time"] for b in runs])
+    iterations = sum(b["iterations"] for b in runs)
+    out.append("### 4. Save Password to a local file\n")
+    out.append("| figure | milliseconds |")
+    out.append("|---|---:|")
+    out.append(f"| from the dialog's accept to the file closed on disk, both files synced "
+               f"(median of {len(runs)} repetitions, {iterations} saves) | {ms:.2f} |")
+    out.append("\nThe dialog is replaced by a chooser that returns its file at once; the "
+               "figure is `savePassword` writing the remembered-folder file and the password "
+               "file, each with `fsync`.\n")
+
+
+def machine(results):
+    model = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as f:
+            model = next(l.split(":", 1)[1].strip() for l in f if l.startswith("model name"))
+    except (OSError, StopIteration):
+        pass
+    loads = []
+    for name in ("loadavg-start", "loadavg-end"):
+        try:
+            with open(os.path.join(results, name)) as f:
+                loads.append(f.read().split()[0])
+        except OSError:
+            loads.append("?")
+    return (f"Machine: {os.cpu_count()} × {model}, Linux {platform.release()}, "
+            f"load average {loads[0]} at the start and {loads[1]} at the end.\n")
+
+
+def main():
+    smoke = "--smoke" in sys.argv[1:]
+    results = [arg for arg in sys.argv[1:] if arg != "--smoke"][0]
+    out = ["## Tarnwick benchmarks\n", machine(results)]
+    if smoke:
+        out.append("**Smoke run with tiny counts: it shows that everything builds and runs; "
+                   "its figures say nothing about speed.**\n")
+    for section in (draw_section, batch_section, gui_section, save_section):
+        try:
+            section(out, results)
+        except (OSError, KeyError, ValueError, ZeroDivisionError, IndexError) as e:
+            out.append(f"({section.__name__.split('_')[0]}: no results: {e})\n")
+    print("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and runs all of them, then prints a table of figures and ratios:
+#   1. the draw against one getrandom call of the bytes a password needs (Google Benchmark);
+#   2. pwbatch, which writes passwords through the draw, against pwgen -s -y (hyperfine);
+#   3. the program's window against a bare Qt window under Xvfb: start-up to the window
+#      mapped, resident memory once idle, click on "Generate new PW" to the message box;
+#   4. a save to a local file, from the dialog's accept to the file closed on disk.
+# Usage: scripts/bench.sh [--smoke]
+#   --smoke  tiny counts: only checks that everything builds and runs (used by CI).
+# Environment: TARNWICK_BENCH_BUILD (build folder, default build-bench),
+#   TARNWICK_BENCH_ROUNDS (window runs per program, default 15).
+# The raw results and the table (table.md) are left in <build folder>/results.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TARNWICK_BENCH_BUILD:-$root/build-bench}
+mode=full
+case "${1:-}" in
+"") ;;
+--smoke) mode=smoke ;;
+*)
+    echo "usage: scripts/bench.sh [--smoke]" >&2
+    exit 2
+    ;;
+esac
+
+if [ "$mode" = smoke ]; then
+    draw_reps=1 draw_min_time=0.01 save_reps=1
+    batch_count=200 batch_rounds=1
+    gui_rounds=1 gui_clicks=1 gui_idle_ms=200 gui_warmup=0
+else
+    draw_reps=5 draw_min_time=0.2 save_reps=5
+    batch_count=5000 batch_rounds=4
+    gui_rounds=${TARNWICK_BENCH_ROUNDS:-15} gui_clicks=5 gui_idle_ms=1000 gui_warmup=1
+fi
+
+"$root/scripts/deps.sh" build bench
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_APP=ON \
+    -DTARNWICK_BUILD_TESTS=OFF -DTARNWICK_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" --target tarnwick tarnwick_bench pwbatch barewindow guiprobe
+
+bin="$build/bench"
+out="$build/results"
+rm -rf "$out"
+mkdir -p "$out/work"
+cut -d" " -f1-3 /proc/loadavg >"$out/loadavg-start"
+
+# 1. The draw beside the floor, repetitions in random order.
+echo "--- draw (${SECONDS}s)"
+"$bin/tarnwick_bench" --benchmark_filter='BM_Draw|BM_Floor' \
+    --benchmark_repetitions="$draw_reps" --benchmark_enable_random_interleaving=true \
+    --benchmark_min_time="$draw_min_time" \
+    --benchmark_out="$out/draw.json" --benchmark_out_format=json >"$out/draw.txt"
+
+# 4. The save, run in a folder on the build's disk (the sync is part of the figure).
+echo "--- save (${SECONDS}s)"
+(cd "$out/work" && "$bin/tarnwick_bench" --benchmark_filter='BM_Save' \
+    --benchmark_repetitions="$save_reps" --benchmark_min_time="$draw_min_time" \
+    --benchmark_out="$out/save.json" --benchmark_out_format=json >"$out/save.txt")
+
+# 2. pwbatch against pwgen, same length and count, the order swapped every round.
+echo "--- batch (${SECONDS}s)"
+for length in 12 100; do
+    # Both must write exactly the passwords asked for.
+    for cmd in "$bin/pwbatch -y" "pwgen -s -y"; do
+        lines=$($cmd "$length" "$batch_count" | awk -v n="$length" 'length($0) == n' | wc -l)
+        if [ "$lines" -ne "$batch_count" ]; then
+            echo "bench: '$cmd $length $batch_count' did not write $batch_count passwords" >&2
+            exit 1
+        fi
+    done
+    ours="$bin/pwbatch -y $length $batch_count"
+    theirs="pwgen -s -y $length $batch_count"
+    for ((round = 1; round <= batch_rounds; round++)); do
+        if ((round % 2)); then set -- "$ours" "$theirs"; else set -- "$theirs" "$ours"; fi
+        hyperfine -N --output=pipe --style=none --runs 1 \
+            --export-json "$out/batch-$length-$round.json" "$@" >/dev/null
+    done
+done
+
+# 3. The window against the bare window under a private X server with a window manager.
+echo "--- window (${SECONDS}s)"
+xvfb_pid="" wm_pid=""
+cleanup() {
+    [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$out/display" ] && break
+    sleep 0.1
+done
+[ -s "$out/display" ] || { echo "bench: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$out/display")"
+openbox >"$out/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$out/xdg"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+probe() { # name, then guiprobe's own arguments
+    local name=$1
+    shift
+    (cd "$out/work" && "$bin/guiprobe" --clicks "$gui_clicks" --idle-ms "$gui_idle_ms" "$@") \
+        >>"$out/gui-$name.txt"
+}
+tarnwick() { probe tarnwick --title "Tarnwick 2017" --box-title tarnwick -- "$build/app/tarnwick"; }
+bare() { probe bare --title "Bare window" --box-title barewindow -- "$bin/barewindow"; }
+if ((gui_warmup)); then
+    tarnwick && bare
+    rm -f "$out"/gui-*.txt
+fi
+for ((round = 1; round <= gui_rounds; round++)); do
+    if ((round % 2)); then tarnwick && bare; else bare && tarnwick; fi
+done
+cleanup
+trap - EXIT
+
+cut -d" " -f1-3 /proc/loadavg >"$out/loadavg-end"
+report_args=()
+[ "$mode" = full ] || report_args=(--smoke)
+python3 "$root/bench/report.py" "${report_args[@]}" "$out" | tee "$out/table.md"

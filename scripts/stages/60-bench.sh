@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# The benchmarks with tiny counts, so that they keep building and running. Fails only when
+# a program fails to build or run; no figure is judged.
+set -euo pipefail
+root=${TARNWICK_ROOT:?}
+bash "$root/scripts/bench.sh" --smoke
