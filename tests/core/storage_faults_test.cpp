@@ -62,7 +62,8 @@ TEST_F(SaveFolderFaults, LoadTreatsAnUnreadableFileAsNone) {
                              !tarnwick::txt.isOpen() && openFileCount() == before;
         return started ? childNoError : childWrongState;
     });
-    ASSERT_NE(result, childSkipped) << "cannot become an unprivileged user";
+    if (result == childSkipped)
+        GTEST_SKIP() << "cannot become an unprivileged user";
     EXPECT_EQ(result, childNoError);
 }
 

@@ -108,6 +108,7 @@ TEST_F(TextFileFaults, ReadingAnotherUsersPrivateFileIsAccessDenied) {
             file.assign(dir / "private");
             return ioCodeOf([&] { file.reset(); });
         });
-    ASSERT_NE(result, childSkipped);
+    if (result == childSkipped)
+        GTEST_SKIP() << "cannot become an unprivileged user";
     EXPECT_EQ(result, rtl::ioAccessDenied);
 }
