@@ -2,6 +2,10 @@
 
 #include <cerrno>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace rtl {
 
 std::string ioErrorMessage(int code) {
@@ -29,7 +33,22 @@ std::string ioErrorMessage(int code) {
     }
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+int ioCodeFromWinError(unsigned long err) {
+    switch (err) {
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ioPathNotFound;
+    case ERROR_HANDLE_DISK_FULL:
+        return ioDiskFullOs;
+    case ERROR_SUCCESS: // a failure that left no reason
+        return ERROR_IO_DEVICE;
+    default:
+        return static_cast<int>(err);
+    }
+}
+#else
 int ioCodeFromErrno(int err) {
     switch (err) {
     case ENOENT:

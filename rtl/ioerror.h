@@ -27,7 +27,11 @@ public:
     int ErrorCode;
 };
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Maps a Windows system error (GetLastError) to the I/O error code it stands for: the
+// same number, except that the ways of naming a file badly all become ioPathNotFound.
+int ioCodeFromWinError(unsigned long err);
+#else
 // Maps a POSIX errno value to the I/O error code it stands for.
 int ioCodeFromErrno(int err);
 #endif

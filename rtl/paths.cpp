@@ -1,6 +1,10 @@
 #include "paths.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <climits>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +57,80 @@ bool setCurrentDir(const std::string& dir) {
 bool fileExists(const std::string& name) {
     struct stat st {};
     return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+#else
+
+std::wstring utf8ToWide(std::string_view utf8) {
+    if (utf8.empty() || utf8.size() > INT_MAX)
+        return {};
+    const int len = static_cast<int>(utf8.size());
+    const int units = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), len, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), len, wide.data(), units);
+    return wide;
+}
+
+std::string wideToUtf8(std::wstring_view wide) {
+    if (wide.empty() || wide.size() > INT_MAX)
+        return {};
+    const int len = static_cast<int>(wide.size());
+    const int bytes =
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), len, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), len, utf8.data(), bytes, nullptr, nullptr);
+    return utf8;
+}
+
+std::string getCurrentDir() {
+    std::wstring buf(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD len = ::GetCurrentDirectoryW(static_cast<DWORD>(buf.size()), buf.data());
+        if (len == 0)
+            return {};
+        if (len < buf.size()) {
+            buf.resize(len);
+            return wideToUtf8(buf);
+        }
+        buf.resize(len); // len counts the terminating null when the buffer was too small
+    }
+}
+
+bool setCurrentDir(const std::string& dir) {
+    return !dir.empty() && ::SetCurrentDirectoryW(utf8ToWide(dir).c_str()) != 0;
+}
+
+bool fileExists(const std::string& name) {
+    if (name.empty())
+        return false;
+    const std::wstring wide = utf8ToWide(name);
+    const DWORD attrs = ::GetFileAttributesW(wide.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) {
+        // A file that another program holds open without any sharing still exists; ask
+        // the folder listing, which needs no access to the file itself.
+        if (::GetLastError() != ERROR_SHARING_VIOLATION)
+            return false;
+        WIN32_FIND_DATAW found;
+        const HANDLE search = ::FindFirstFileW(wide.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return false;
+        ::FindClose(search);
+        return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    }
+    // Folders, and links to folders, carry the directory attribute.
+    if (attrs & FILE_ATTRIBUTE_DIRECTORY)
+        return false;
+    if ((attrs & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return true;
+    // A link to a file counts when its target can be opened for reading, or when another
+    // program holds the target open so that it cannot.
+    const HANDLE target = ::CreateFileW(wide.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (target == INVALID_HANDLE_VALUE)
+        return ::GetLastError() == ERROR_SHARING_VIOLATION;
+    ::CloseHandle(target);
+    return true;
 }
 
 #endif

@@ -34,4 +34,10 @@ bool setCurrentDir(const std::string& dir);
 // True for a file that is not a folder; a link counts as what it points to.
 bool fileExists(const std::string& name);
 
+#ifdef _WIN32
+// Conversions for the wide-character API. Invalid UTF-8 is replaced, not rejected.
+std::wstring utf8ToWide(std::string_view utf8);
+std::string wideToUtf8(std::wstring_view wide);
+#endif
+
 } // namespace rtl

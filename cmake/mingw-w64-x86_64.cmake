@@ -1,0 +1,35 @@
+# Cross build for 64-bit Windows with Debian's MinGW-w64 (posix thread model); test
+# programs run under Wine.
+#
+#   cmake -S . -B build-win -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
+#         -DTARNWICK_BUILD_APP=OFF -DGTest_DIR=<a GoogleTest built with this file>/lib/cmake/GTest
+#
+# scripts/stages/40-windows.sh does all of it, GoogleTest and a private Wine prefix included.
+
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(TARNWICK_MINGW_TRIPLET x86_64-w64-mingw32)
+find_program(CMAKE_C_COMPILER NAMES ${TARNWICK_MINGW_TRIPLET}-gcc-posix REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${TARNWICK_MINGW_TRIPLET}-g++-posix REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${TARNWICK_MINGW_TRIPLET}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${TARNWICK_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Link the GCC, C++ and winpthread run-times in, so that the programs need no DLLs
+# beside them, under Wine or anywhere else.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Windows 10 API level.
+set(CMAKE_C_FLAGS_INIT "-D_WIN32_WINNT=0x0A00")
+set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0A00")
+
+# Debian installs the 64-bit loader outside PATH.
+find_program(TARNWICK_WINE NAMES wine64 wine PATHS /usr/lib/wine /usr/lib64/wine NO_CACHE)
+if(TARNWICK_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${TARNWICK_WINE})
+endif()
