@@ -6,22 +6,24 @@
 //            [--click X,Y] -- PROGRAM [ARGS...]
 //
 // --click gives the button's centre in the main window's client area; a negative Y counts
-// from the client area's bottom edge. Prints one line of key=value figures.
+// from the client area's bottom edge. Prints one line of key=value figures: startup_ms,
+// startup_cpu_ms (CPU time of all the program's threads up to the map), rss_kb and pss_kb,
+// clicks_ms, one figure per click, and clicks_cpu_ms, the program's CPU time for each.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include <cerrno>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
@@ -220,6 +222,27 @@ long statusField(pid_t pid, const std::string& field, const char* file = "status
     return -1;
 }
 
+// CPU time the process has used so far, all its threads, in milliseconds.
+double cpuMs(pid_t pid) {
+    double total = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        unsigned long long ns = 0;
+        if (in >> ns)
+            total += static_cast<double>(ns) / 1e6;
+    }
+    return total;
+}
+
+void appendFigure(std::string& list, double value) {
+    std::ostringstream figure;
+    figure.precision(2);
+    figure << std::fixed << (list.empty() ? "" : ",") << value;
+    list += figure.str();
+}
+
 bool alive(pid_t pid) {
     int status = 0;
     return waitpid(pid, &status, WNOHANG) == 0;
@@ -269,6 +292,7 @@ int probe(const Options& o) {
     if (!display.waitFor(start + std::chrono::seconds(30), isMapOf(o.title, mainWindow)))
         throw std::runtime_error("no window titled \"" + o.title + "\" was mapped");
     const double startupMs = msSince(start, Clock::now());
+    const double startupCpuMs = cpuMs(child.pid());
 
     std::this_thread::sleep_for(std::chrono::milliseconds(o.idleMs));
     if (!alive(child.pid()))
@@ -286,18 +310,18 @@ int probe(const Options& o) {
                             top + (o.clickY < 0 ? height + o.clickY : o.clickY));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    std::string clicksCpu;
     for (int i = 0; i < o.clicks; ++i) {
         Window box = None;
+        const double cpuBefore = cpuMs(child.pid());
         const auto clicked = Clock::now();
         display.click();
         if (!display.waitFor(clicked + std::chrono::seconds(10), isMapOf(o.boxTitle, box)))
             throw std::runtime_error("no message box titled \"" + o.boxTitle +
                                      "\" was mapped after a click");
         const double ms = msSince(clicked, Clock::now());
-        std::ostringstream figure;
-        figure.precision(2);
-        figure << std::fixed << (clicks.empty() ? "" : ",") << ms;
-        clicks += figure.str();
+        appendFigure(clicks, ms);
+        appendFigure(clicksCpu, cpuMs(child.pid()) - cpuBefore);
         display.close(box);
         if (!display.waitFor(Clock::now() + std::chrono::seconds(10), [box](const XEvent& ev) {
                 return (ev.type == UnmapNotify && ev.xunmap.window == box) ||
@@ -308,8 +332,10 @@ int probe(const Options& o) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
 
-    std::printf("startup_ms=%.2f rss_kb=%ld pss_kb=%ld clicks_ms=%s\n", startupMs, rssKb, pssKb,
-                clicks.empty() ? "-" : clicks.c_str());
+    std::printf("startup_ms=%.2f startup_cpu_ms=%.2f rss_kb=%ld pss_kb=%ld clicks_ms=%s "
+                "clicks_cpu_ms=%s\n",
+                startupMs, startupCpuMs, rssKb, pssKb, clicks.empty() ? "-" : clicks.c_str(),
+                clicksCpu.empty() ? "-" : clicksCpu.c_str());
     return 0;
 }
 

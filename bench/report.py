@@ -87,17 +87,22 @@ def batch_section(out, results):
                 if target is not None else "Not run.\n"))
 
 
+def figures(text):
+    """A guiprobe list of figures: comma-separated, or "-" for none."""
+    return [] if text == "-" else [float(c) for c in text.split(",")]
+
+
 def gui_runs(path):
     runs = []
     with open(path) as f:
         for line in f:
             fields = dict(item.split("=", 1) for item in line.split())
-            clicks = [] if fields["clicks_ms"] == "-" else \
-                [float(c) for c in fields["clicks_ms"].split(",")]
             runs.append({"startup": float(fields["startup_ms"]),
+                         "startup_cpu": float(fields["startup_cpu_ms"]),
                          "rss": int(fields["rss_kb"]) / 1024,
                          "pss": int(fields["pss_kb"]) / 1024,
-                         "clicks": clicks})
+                         "clicks": figures(fields["clicks_ms"]),
+                         "clicks_cpu": figures(fields["clicks_cpu_ms"])})
     return runs
 
 
@@ -121,6 +126,7 @@ def gui_section(out, results):
                    f"{ratio:.2f} | {verdict} |")
 
     row("start-up: exec to main window mapped (ms)", "startup", "{:.0f}", 1.10)
+    row("CPU time of the program up to that moment (ms)", "startup_cpu", "{:.0f}")
     row("resident memory 1 s after the window is up, VmRSS (MiB)", "rss", "{:.1f}", 1.10)
     row("proportional set size at the same moment, PSS (MiB)", "pss", "{:.1f}")
     if clicks:
@@ -128,6 +134,8 @@ def gui_section(out, results):
             "clicks", "{:.1f}", 1.10, pick=lambda run: run["clicks"])
         row("the same, first click of a run only (ms)", "clicks", "{:.1f}",
             pick=lambda run: run["clicks"][:1])
+        row("CPU time of the program per click, up to the box mapped (ms)", "clicks_cpu",
+            "{:.1f}", pick=lambda run: run["clicks_cpu"])
     out.append("")
 
 

@@ -30,7 +30,7 @@ if [ "$mode" = smoke ]; then
 else
     draw_reps=5 draw_min_time=0.2 save_reps=5
     batch_count=5000 batch_rounds=4
-    gui_rounds=${TARNWICK_BENCH_ROUNDS:-15} gui_clicks=5 gui_idle_ms=1000 gui_warmup=1
+    gui_rounds=${TARNWICK_BENCH_ROUNDS:-15} gui_clicks=8 gui_idle_ms=1000 gui_warmup=1
 fi
 
 "$root/scripts/deps.sh" build bench
