@@ -1,0 +1,94 @@
+"""Save Password with the real file dialog, the remembered folder and the error box."""
+
+import os
+import unittest
+
+from e2e import DesktopTestCase, read_bytes
+
+TITLE = "tarnwick"
+DIALOG = "Save As"
+CRLF = b"\r\n"
+
+
+class SavePasswordTest(DesktopTestCase):
+    def open_dialog(self, program):
+        program.menu("s")
+        return program.wait_window(DIALOG)
+
+    def dialog_folder(self, program):
+        """The folder the dialog shows ("Look in")."""
+        return program.top_level("dialog", DIALOG).find("combo box").name
+
+    def accept(self, program, dialog, name):
+        """Replaces the dialog's file name with `name` and presses Enter."""
+        self.desktop.key("ctrl+a")
+        self.desktop.type(name)
+        self.desktop.key("Return")
+        program.wait_gone(dialog)
+
+    def test_save_writes_the_password_and_remembers_its_folder(self):
+        start = self.startdir
+        keys = os.path.join(self.workdir, "keys")
+        os.mkdir(keys)
+        program = self.launch()
+
+        # Nothing to save yet: no dialog (a modal one would block the button).
+        program.menu("s")
+        first = self.generate(program)
+        self.assertEqual(program.windows(DIALOG), [])
+        self.assertEqual(os.listdir(start), [])
+
+        dialog = self.open_dialog(program)
+        self.assertEqual(self.dialog_folder(program), start)
+        self.accept(program, dialog, "first.txt")
+        self.assertEqual(read_bytes(os.path.join(start, "first.txt")), first.encode() + CRLF)
+        self.assertEqual(read_bytes(os.path.join(start, "dirinfo")), start.encode() + CRLF)
+
+        # The next save starts from the last file; this one goes to another folder.
+        second = self.generate(program)
+        dialog = self.open_dialog(program)
+        self.desktop.key("ctrl+a")
+        self.assertEqual(self.desktop.copy("ctrl+c"), os.path.join(start, "first.txt"))
+        self.accept(program, dialog, os.path.join(keys, "second.txt"))
+        self.assertEqual(read_bytes(os.path.join(keys, "second.txt")), second.encode() + CRLF)
+        self.assertEqual(read_bytes(os.path.join(start, "dirinfo")), keys.encode() + CRLF)
+        self.assertEqual(read_bytes(os.path.join(start, "first.txt")), first.encode() + CRLF)
+        program.menu("e")
+        self.assertEqual(program.wait_exit(), 0)
+
+        # A later run from the same start-up folder opens the dialog in the remembered one.
+        program = self.launch()
+        third = self.generate(program)
+        dialog = self.open_dialog(program)
+        self.assertEqual(self.dialog_folder(program), keys)
+        self.accept(program, dialog, "third")
+        self.assertEqual(read_bytes(os.path.join(keys, "third")), third.encode() + CRLF)
+        self.assertEqual(sorted(os.listdir(start)), ["dirinfo", "first.txt"])
+
+    def test_folder_named_dirinfo_makes_save_fail_and_the_program_runs_on(self):
+        start = self.startdir
+        blocker = os.path.join(start, "dirinfo")
+        os.mkdir(blocker)
+        program = self.launch()
+        self.generate(program)
+
+        dialog = self.open_dialog(program)
+        self.accept(program, dialog, "pw.txt")
+        box = program.wait_window(TITLE)
+        self.assertRegex(program.box_text(TITLE), "(?i)access denied")
+        self.desktop.key("Return")
+        program.wait_gone(box)
+        self.assertEqual(os.listdir(start), ["dirinfo"])
+        self.assertTrue(os.path.isdir(blocker))
+
+        # Both commands work again once the folder is gone.
+        os.rmdir(blocker)
+        password = self.generate(program)
+        dialog = self.open_dialog(program)
+        self.accept(program, dialog, "pw.txt")
+        self.assertEqual(read_bytes(os.path.join(start, "pw.txt")), password.encode() + CRLF)
+        self.assertEqual(read_bytes(blocker), start.encode() + CRLF)
+
+
+if __name__ == "__main__":
+    unittest.main()
