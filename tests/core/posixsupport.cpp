@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +64,19 @@ bool mountReadOnly(const std::string& dir) {
     if (::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0)
         return false;
     return ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+const ReadOnlyWay readOnlyWays[2] = {
+    {"read-only file system", mountReadOnly},
+    {"unprivileged user",
+     [](const std::string& dir) { return ::chmod(dir.c_str(), 0555) == 0 && dropPrivileges(); }},
+};
+
+int runWithReadOnlyFolder(const ReadOnlyWay& way, const std::string& dir,
+                          const std::function<int()>& body) {
+    const int result = runInChild([&] { return way.setup(dir); }, body);
+    ::chmod(dir.c_str(), 0755);
+    return result;
 }
 
 int ioCodeWithoutDescriptors(const std::function<void()>& step) {

@@ -33,6 +33,20 @@ bool dropPrivileges();
 // mount namespace of its own. Returns false where mounting is not allowed.
 bool mountReadOnly(const std::string& dir);
 
+// A way in which a child process finds a folder read-only.
+struct ReadOnlyWay {
+    const char* what;
+    bool (*setup)(const std::string& dir);
+};
+
+// A read-only file system, and folder permissions that an unprivileged user must respect.
+extern const ReadOnlyWay readOnlyWays[2];
+
+// Runs `body` in a child process to which `dir` is read-only in the given way, as
+// runInChild; the folder's permissions are restored afterwards.
+int runWithReadOnlyFolder(const ReadOnlyWay& way, const std::string& dir,
+                          const std::function<int()>& body);
+
 // In a child: ioCodeOf(step) with the limit of open descriptors lowered so that the
 // step's next open fails; the limit is restored before the descriptors are counted again.
 int ioCodeWithoutDescriptors(const std::function<void()>& step);

@@ -79,24 +79,14 @@ TEST_F(SavePasswordFaults, AReadOnlyStartUpFolderStopsBeforeThePasswordFile) {
     // The password's folder stays writable for everybody, so that a password file
     // written in spite of the failure would show.
     fs::permissions(out.path(), fs::perms::all);
-    struct Way {
-        const char* what;
-        std::function<bool()> setup;
-    };
-    const Way ways[] = {
-        {"read-only file system", [&] { return mountReadOnly(start.str()); }},
-        {"unprivileged user",
-         [&] { return ::chmod(start.str().c_str(), 0555) == 0 && dropPrivileges(); }},
-    };
     int tried = 0;
-    for (const auto& way : ways) {
+    for (const auto& way : readOnlyWays) {
         SCOPED_TRACE(way.what);
-        const int result = runInChild(way.setup, [&] {
+        const int result = runWithReadOnlyFolder(way, start.str(), [&] {
             FakeDialog dialog{"Pw1#x", out / "pw.txt"};
             const int code = ioCodeOf([&] { dialog.save(); });
             return fs::exists(out.path() / "pw.txt") ? childWrongState : code;
         });
-        ::chmod(start.str().c_str(), 0755);
         if (result == childSkipped) {
             std::cout << way.what << ": not available here\n";
             continue;

@@ -64,21 +64,12 @@ TEST_F(TextFileFaults, NoDescriptorLeftIsTooManyOpenFiles) {
 // read-only file system or through permissions as an ordinary user.
 TEST_F(TextFileFaults, WritingWhereNotAllowedIsAccessDenied) {
     writeBytes(dir / "existing", "old\r\n");
-    struct Way {
-        const char* what;
-        std::function<bool()> setup;
-    };
-    const Way ways[] = {
-        {"read-only file system", [&] { return mountReadOnly(dir.str()); }},
-        {"unprivileged user",
-         [&] { return ::chmod(dir.str().c_str(), 0555) == 0 && dropPrivileges(); }},
-    };
     int tried = 0;
-    for (const auto& way : ways) {
+    for (const auto& way : readOnlyWays) {
         SCOPED_TRACE(way.what);
         for (const char* name : {"existing", "new"}) {
             SCOPED_TRACE(name);
-            const int result = runInChild(way.setup, [&] {
+            const int result = runWithReadOnlyFolder(way, dir.str(), [&] {
                 file.assign(dir / name);
                 return ioCodeOf([&] { file.rewrite(); });
             });
@@ -89,7 +80,6 @@ TEST_F(TextFileFaults, WritingWhereNotAllowedIsAccessDenied) {
             ++tried;
             EXPECT_EQ(result, rtl::ioAccessDenied);
         }
-        ::chmod(dir.str().c_str(), 0755);
         EXPECT_EQ(readBytes(dir / "existing"), "old\r\n");
         EXPECT_FALSE(fs::exists(dir.path() / "new"));
     }
