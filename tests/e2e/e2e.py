@@ -326,7 +326,10 @@ class Desktop:
         return int(out) if out.isdigit() else None
 
     def window_title(self, wid):
-        return self.run(["xdotool", "getwindowname", str(wid)]).rstrip("\n")
+        """The window's title, or None once the window is gone."""
+        out = subprocess.run(["xdotool", "getwindowname", str(wid)], env=self.env,
+                             capture_output=True, text=True, timeout=TIMEOUT)
+        return out.stdout.rstrip("\n") if out.returncode == 0 else None
 
     def visible_windows(self, pid):
         out = self.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
@@ -471,9 +474,12 @@ class Program:
 
     def top_level(self, role, name):
         def found():
-            for node in self.root().children():
-                if node.role == role and node.name == name:
-                    return node
+            try:
+                for node in self.root().children():
+                    if node.role == role and node.name == name:
+                        return node
+            except RuntimeError:  # a window went away while we looked
+                pass
             return None
         return wait_until(found, f"a {role} {name!r} in the accessibility tree")
 
