@@ -33,7 +33,9 @@ TEST_F(SaveFolder, LoadTakesTheFirstLineOfDirinfo) {
          std::string("/ke\x1a"
                      "ys\r\n"),
          "/ke"},
-        {"byte-order mark kept", "\xEF\xBB\xBF/keys\r\n", "\xEF\xBB\xBF/keys"},
+        // The mark's bytes as the local 8-bit encoding reads them (three characters on Windows).
+        {"byte-order mark kept", "\xEF\xBB\xBF/keys\r\n",
+         rtl::fromLocal8Bit("\xEF\xBB\xBF") + "/keys"},
         {"folder that does not exist", "/no/such/folder\r\n", "/no/such/folder"},
         {"taken as written", " /keys/ \t\r\n", " /keys/ \t"},
     };

@@ -73,7 +73,9 @@ TEST_F(TextFileTest, ReadsTheFirstLineByTheTextFileRules) {
                      "e\r\ntwo\r\n"),
          "on", std::nullopt},
         {"Ctrl-Z starting a line", std::string("one\r\n\x1atwo"), "one", std::nullopt},
-        {"UTF-8 BOM kept", "\xEF\xBB\xBF/keys\r\n", "\xEF\xBB\xBF/keys", std::nullopt},
+        // The mark's bytes as the local 8-bit encoding reads them (three characters on Windows).
+        {"UTF-8 BOM kept", "\xEF\xBB\xBF/keys\r\n", rtl::fromLocal8Bit("\xEF\xBB\xBF") + "/keys",
+         std::nullopt},
         {"empty file", "", "", std::nullopt},
         {"empty first line", "\r\ntwo", "", "two"},
         {"NUL kept", std::string("a\0b\r\n", 5), std::string("a\0b", 3), std::nullopt},
