@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The Qt-free core cross-built for 64-bit Windows with MinGW-w64; its tests (tests/core and
+# tests/windows) run under Wine, in a private prefix in a temporary folder, with no display.
+set -euo pipefail
+root=${TARNWICK_ROOT:?}
+"$root/scripts/deps.sh" windows
+build="$root/build-win"
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+
+# GoogleTest for the target, built from Debian's source package.
+gtest_prefix="$build/googletest"
+cmake -S /usr/src/googletest -B "$build/googletest-build" -G Ninja --toolchain "$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest_prefix" \
+    -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON >/dev/null
+cmake --build "$build/googletest-build" --target install >/dev/null
+
+cmake -S "$root" -B "$build/core" -G Ninja --toolchain "$toolchain" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_BUILD_APP=OFF \
+    -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" >/dev/null
+cmake --build "$build/core"
+
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-wine.XXXXXX")
+export WINEPREFIX="$scratch/prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree=;mshtml=" # no .NET or HTML engine to offer
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+    "$wineserver" -k 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+echo "Preparing a Wine prefix in $WINEPREFIX"
+mkdir "$WINEPREFIX"
+# One server for the whole run, so that each test program starts in a fraction of a second.
+"$wineserver" -p
+"$wine" wineboot --init >/dev/null 2>&1
+# A drive of its own for the tests that need a drive root.
+mkdir "$scratch/drive-t"
+ln -s "$scratch/drive-t" "$WINEPREFIX/dosdevices/t:"
+export TARNWICK_SCRATCH_DRIVE='T:\'
+
+ctest --test-dir "$build/core" --output-on-failure -j2
