@@ -304,7 +304,7 @@ void TestForm::saveDialogStartsFromRememberedFolderAndLastFile() {
     QTemporaryDir keys;
     tarnwick::dirinfo0 = start.path().toStdString();
     const QString file = keys.filePath(QStringLiteral("mail"));
-    dialogs_->saveAnswers = {file, std::nullopt};
+    dialogs_->saveAnswers = {file, QString()};
 
     Form1->Button1->click();
     Form1->SavePassword1->trigger();

@@ -19,8 +19,10 @@ std::optional<QString> FakeDialogs::saveFile(QWidget*, const SaveDialogRequest& 
     saveRequests.push_back(request);
     if (saveAnswers.empty())
         return std::nullopt;
-    auto answer = saveAnswers.front();
+    const QString answer = saveAnswers.front();
     saveAnswers.pop_front();
+    if (answer.isEmpty())
+        return std::nullopt;
     return answer;
 }
 

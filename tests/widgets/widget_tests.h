@@ -23,7 +23,7 @@ public:
     std::vector<Box> messages;
     std::vector<Box> errors;
     std::vector<SaveDialogRequest> saveRequests;
-    std::deque<std::optional<QString>> saveAnswers;
+    std::deque<QString> saveAnswers; // an empty one cancels
 };
 
 class TestForm : public QObject {
