@@ -26,8 +26,10 @@ export WINEPREFIX="$scratch/prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml=" # no .NET or HTML engine to offer
 unset DISPLAY WAYLAND_DISPLAY
+as_user=()
 cleanup() {
     "$wineserver" -k 2>/dev/null || true
+    [ ${#as_user[@]} -eq 0 ] || "${as_user[@]}" "$wineserver" -k 2>/dev/null || true
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -43,3 +45,27 @@ ln -s "$scratch/drive-t" "$WINEPREFIX/dosdevices/t:"
 export TARNWICK_SCRATCH_DRIVE='T:\'
 
 ctest --test-dir "$build/core" --output-on-failure -j2
+
+# Wine lets root write a read-only file, so that case skips above when CI runs as root; run
+# it once more as a plain user, from a copy of the (self-contained) test program.
+if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
+    user_dir="$scratch/user"
+    mkdir "$user_dir"
+    chmod 755 "$scratch"
+    cp "$build/core/tests/windows/windows_tests.exe" "$user_dir/"
+    chown -R nobody "$user_dir"
+    as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups
+        env HOME="$user_dir" WINEPREFIX="$user_dir/prefix")
+    echo "Preparing a Wine prefix for user nobody"
+    "${as_user[@]}" "$wine" wineboot --init >/dev/null 2>&1
+    out=$("${as_user[@]}" "$wine" "$user_dir/windows_tests.exe" --gtest_filter='*ReadOnly*' 2>&1) || {
+        echo "$out"
+        exit 1
+    }
+    grep -q '^\[       OK \] WinTextFileTest.AReadOnlyFileCanBeReadButNotRewritten' <<<"$out" || {
+        echo "$out"
+        echo "the read-only case did not run as user nobody" >&2
+        exit 1
+    }
+    echo "read-only file case passed as user nobody"
+fi
