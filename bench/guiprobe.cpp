@@ -94,11 +94,18 @@ Options parseOptions(int argc, char** argv) {
     return o;
 }
 
+// Windows of other programs come and go between an event and the request about it; a
+// request on a window that is gone fails harmlessly instead of ending the probe.
+int ignoreXError(::Display*, XErrorEvent*) {
+    return 0;
+}
+
 class Display {
 public:
     Display() : dpy_(XOpenDisplay(nullptr)) {
         if (dpy_ == nullptr)
             throw std::runtime_error("cannot open the X display");
+        XSetErrorHandler(ignoreXError);
         int event = 0, error = 0, major = 0, minor = 0;
         if (!XTestQueryExtension(dpy_, &event, &error, &major, &minor))
             throw std::runtime_error("the X server has no XTEST extension");

@@ -24,11 +24,11 @@ case "${1:-}" in
 esac
 
 if [ "$mode" = smoke ]; then
-    draw_reps=1 draw_min_time=0.01 save_reps=1
+    draw_reps=1 draw_min_time=0.01 save_reps=1 save_min_time=0.01
     batch_count=200 batch_rounds=1
     gui_rounds=1 gui_clicks=1 gui_idle_ms=200 gui_warmup=0
 else
-    draw_reps=5 draw_min_time=0.2 save_reps=5
+    draw_reps=15 draw_min_time=0.05 save_reps=5 save_min_time=0.3
     batch_count=5000 batch_rounds=4
     gui_rounds=${TARNWICK_BENCH_ROUNDS:-15} gui_clicks=8 gui_idle_ms=1000 gui_warmup=1
 fi
@@ -54,7 +54,7 @@ echo "--- draw (${SECONDS}s)"
 # 4. The save, run in a folder on the build's disk (the sync is part of the figure).
 echo "--- save (${SECONDS}s)"
 (cd "$out/work" && "$bin/tarnwick_bench" --benchmark_filter='BM_Save' \
-    --benchmark_repetitions="$save_reps" --benchmark_min_time="$draw_min_time" \
+    --benchmark_repetitions="$save_reps" --benchmark_min_time="$save_min_time" \
     --benchmark_out="$out/save.json" --benchmark_out_format=json >"$out/save.txt")
 
 # 2. pwbatch against pwgen, same length and count, the order swapped every round.
