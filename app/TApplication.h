@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 class QMainWindow;
@@ -47,6 +48,11 @@ public:
     void messageBox(const QString& text);
     void showException(const std::exception& e);
 
+    // Runs a command's handler and shows an exception that escapes it in the error box.
+    // Commands are connected through this: Qt's code between a click and the handler is
+    // not made to be unwound by an exception (it would leak and skip its own clean-up).
+    template <typename Handler> void runCommand(Handler&& handler);
+
     // Called in reverse order when the program ends, whichever way it ends.
     void addExitProc(std::function<void()> proc) { exitProcs_.push_back(std::move(proc)); }
     void runExitProcs();
@@ -66,5 +72,15 @@ private:
     QMainWindow* mainWindow_ = nullptr;
     std::vector<std::function<void()>> exitProcs_;
 };
+
+template <typename Handler> void TApplication::runCommand(Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        showException(e);
+    } catch (...) {
+        showException(std::runtime_error("Unexpected error."));
+    }
+}
 
 extern TApplication* Application;

@@ -35,8 +35,14 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), SaveDialog1(this) {
     resize(723, 153 + MainMenu1->heightForWidth(723));
     Edit1->setFocus();
 
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(SavePassword1, &QAction::triggered, this, &TForm1::SavePassword1Click);
+    // An error that escapes a command is reported by the application object, before it
+    // could unwind through the toolkit's code that called the command.
+    const auto command = [this](void (TForm1::*handler)()) {
+        return
+            [this, handler] { Application->runCommand([this, handler] { (this->*handler)(); }); };
+    };
+    connect(Button1, &QPushButton::clicked, this, command(&TForm1::Button1Click));
+    connect(SavePassword1, &QAction::triggered, this, command(&TForm1::SavePassword1Click));
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
 }
 
