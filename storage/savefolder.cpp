@@ -30,7 +30,8 @@ void storeSaveFolder(const std::string& fileName) {
     dirinfo = rtl::extractFileDir(fileName);
     rtl::setCurrentDir(dirinfo);
     txt.assign(dirinfo0 + rtl::PathDelim + dirinfoFileName);
-    txt.rewrite();
+    // Private like a password file: choosing this file in the dialog makes it one.
+    txt.rewrite(rtl::TextFile::Access::OwnerOnly);
     txt.writeLine(dirinfo);
     txt.close();
 }
