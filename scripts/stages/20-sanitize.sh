@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The sanitizer build: the program and every test with AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer (preset "asan"), run by CTest. Any sanitizer report fails the
+# stage, also one from a process whose exit code a test does not look at.
+set -euo pipefail
+root=${TARNWICK_ROOT:?}
+groups=(build test hardening)
+# The end-to-end tests list their own packages.
+[ -f "$root/scripts/packages/e2e.txt" ] && groups+=(e2e)
+"$root/scripts/deps.sh" "${groups[@]}"
+cd "$root"
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+
+# Reports go to files, one per process, besides failing the process that made them.
+reports="$root/build-asan/sanitizer-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+export ASAN_OPTIONS="log_path=$reports/asan"
+export UBSAN_OPTIONS="log_path=$reports/ubsan"
+status=0
+ctest --preset asan || status=$?
+
+shopt -s nullglob
+found=("$reports"/*)
+if [ ${#found[@]} -gt 0 ]; then
+    for report in "${found[@]}"; do
+        echo "--- $(basename "$report")"
+        cat "$report"
+    done
+    echo "sanitizer reports: ${#found[@]}" >&2
+    status=1
+fi
+exit $status
