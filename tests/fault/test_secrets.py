@@ -1,0 +1,92 @@
+"""Secret hygiene of the real program: no password it generates reaches its standard
+output or error, a log or any other file but the one the user saves it to, and a password
+file it creates is private to its owner even when the umask would let others read it.
+
+Runs the real binary on a private X display through the end-to-end harness (tests/e2e).
+"""
+
+import os
+import stat
+import unittest
+
+from e2e import MAIN_TITLE, DesktopTestCase, read_bytes, wait_until
+
+TITLE = "tarnwick"
+DIALOG = "Save As"
+
+
+class SecretHygieneTest(DesktopTestCase):
+    def setUp(self):
+        super().setUp()
+        # A umask that lets everyone read what is created: the program must not rely on it.
+        self.addCleanup(os.umask, os.umask(0))
+
+    def save(self, program, name, password):
+        """Saves the shown password as `name`; returns the file's path once it holds it."""
+        program.menu("s")
+        dialog = program.wait_window(DIALOG)
+        self.desktop.key("ctrl+a")
+        self.desktop.type(name)
+        self.desktop.key("Return")
+        program.wait_gone(dialog)
+        path = os.path.join(self.startdir, name)
+        line = password.encode() + b"\r\n"
+        # The file is written after the dialog has gone.
+        wait_until(lambda: os.path.isfile(path) and read_bytes(path) == line,
+                   f"the password in {path}")
+        return path
+
+    def set_length(self, program, text):
+        program.click(program.control("SpinEdit1"))
+        self.desktop.key("ctrl+a")
+        self.desktop.type(text)
+
+    def assert_no_password(self, data, passwords, where):
+        for pw in passwords:
+            at = data.find(pw.encode())
+            if at >= 0:
+                start = data.rfind(b"\n", 0, at) + 1
+                end = data.find(b"\n", at)
+                self.fail(f"password {pw!r} in {where}: {data[start:end if end >= 0 else None]!r}")
+
+    def assert_private(self, path):
+        mode = stat.S_IMODE(os.stat(path).st_mode)
+        self.assertEqual(mode & 0o077, 0, f"{path} has mode {mode:o}")
+
+    def test_passwords_reach_no_output_and_no_other_file(self):
+        program = self.launch()
+        passwords = [self.generate(program) for _ in range(3)]
+        self.set_length(program, "100")
+        special = program.top_level("frame", MAIN_TITLE).find("filler").find("check box")
+        program.click(special)
+        passwords += [self.generate(program) for _ in range(3)]
+        self.assertTrue(any(set(pw) - set(
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
+                            for pw in passwords[3:]), "no special character in 300 draws")
+        saved = self.save(program, "pw.txt", passwords[-1])
+        program.menu("e")
+        self.assertEqual(program.wait_exit(), 0)
+
+        self.assert_no_password(read_bytes(program.log), passwords, "the program's output")
+        # Nothing else the run left behind holds one: the home and runtime folders, the
+        # start-up folder (beside the saved file) and the logs of the X server and the bus.
+        for folder, _, files in os.walk(self.desktop.tmp):
+            for name in files:
+                path = os.path.join(folder, name)
+                if path == saved or not stat.S_ISREG(os.lstat(path).st_mode):
+                    continue
+                self.assert_no_password(read_bytes(path), passwords, path)
+
+    def test_created_password_files_are_private_to_the_owner(self):
+        keys = os.path.join(self.workdir, "keys")
+        os.mkdir(keys)
+        program = self.launch()
+        # A new file in the start-up folder, one in another folder, and the remembered-folder
+        # file, which the program itself made earlier with whatever the umask allowed.
+        for name in ("pw.txt", os.path.join(keys, "mail"), os.path.join(self.startdir, "dirinfo")):
+            with self.subTest(name=name):
+                path = self.save(program, name, self.generate(program))
+                self.assert_private(path)
+
+if __name__ == "__main__":
+    unittest.main()
