@@ -14,6 +14,14 @@ import statistics
 import sys
 
 
+# Set for a smoke run, whose tiny counts make every verdict meaningless.
+SMOKE = False
+
+
+def verdict(ok):
+    return "not judged in a smoke run" if SMOKE else ("**met**" if ok else "**missed**")
+
+
 def median(values):
     return statistics.median(values) if values else float("nan")
 
@@ -52,7 +60,7 @@ def draw_section(out, results):
             out.append(f"| {length} | {'yes' if special else 'no'} | {rate:,.0f} | "
                        f"{floor_rate:,.0f} | {ratio:.2f} | {wall:.2f} |")
     out.append(f"\nTarget at length 100: at least 0.70 of the floor. Worst ratio "
-               f"{target:.2f}: **{'met' if target >= 0.7 else 'missed'}**.\n")
+               f"{target:.2f}: {verdict(target >= 0.7)}.\n")
 
 
 def batch_section(out, results):
@@ -83,7 +91,7 @@ def batch_section(out, results):
                    f"{count / ours:,.0f} | {count / theirs:,.0f} | {ratio:.1f} |")
     out.append(f"\nMedian of {runs} runs each, process start included. Target at length 100: "
                "at least 20 times pwgen's rate. " +
-               (f"Ratio {target:.1f}: **{'met' if target >= 20 else 'missed'}**.\n"
+               (f"Ratio {target:.1f}: {verdict(target >= 20)}.\n"
                 if target is not None else "Not run.\n"))
 
 
@@ -120,10 +128,9 @@ def gui_section(out, results):
         a = median([v for run in ours for v in pick(run)])
         b = median([v for run in bare for v in pick(run)])
         ratio = a / b
-        verdict = "context" if limit is None else \
-            f"≤ {limit:.2f}: **{'met' if ratio <= limit else 'missed'}**"
+        judged = "context" if limit is None else f"≤ {limit:.2f}: {verdict(ratio <= limit)}"
         out.append(f"| {label} | {unit_format.format(a)} | {unit_format.format(b)} | "
-                   f"{ratio:.2f} | {verdict} |")
+                   f"{ratio:.2f} | {judged} |")
 
     row("start-up: exec to main window mapped (ms)", "startup", "{:.0f}", 1.10)
     row("CPU time of the program up to that moment (ms)", "startup_cpu", "{:.0f}")
@@ -172,10 +179,11 @@ def machine(results):
 
 
 def main():
-    smoke = "--smoke" in sys.argv[1:]
+    global SMOKE
+    SMOKE = "--smoke" in sys.argv[1:]
     results = [arg for arg in sys.argv[1:] if arg != "--smoke"][0]
     out = ["## Tarnwick benchmarks\n", machine(results)]
-    if smoke:
+    if SMOKE:
         out.append("**Smoke run with tiny counts: it shows that everything builds and runs; "
                    "its figures say nothing about speed.**\n")
     for section in (draw_section, batch_section, gui_section, save_section):
