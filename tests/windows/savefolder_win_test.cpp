@@ -35,9 +35,9 @@ protected:
                 [file](const std::string&) { return std::optional<std::string>(file); }};
     }
 
-    CwdGuard cwd;
     TempFolder startup;
     TempFolder elsewhere;
+    CwdGuard cwd; // restored first: a folder in use as working directory cannot be removed
 };
 
 } // namespace

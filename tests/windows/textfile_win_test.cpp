@@ -185,16 +185,22 @@ TEST_F(WinTextFileTest, TextIsWrittenAndReadInTheAnsiCodePage) {
 
 namespace {
 
+// The SID of the user the process runs as, in a buffer of its own; empty on failure.
 std::vector<std::uint64_t> currentUser() {
     HANDLE token = nullptr;
-    std::vector<std::uint64_t> user(64);
-    DWORD size = 0;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
         return {};
-    const BOOL ok = GetTokenInformation(token, TokenUser, user.data(),
-                                        static_cast<DWORD>(user.size() * sizeof(user[0])), &size);
+    std::vector<std::uint64_t> info(64);
+    DWORD size = 0;
+    const BOOL ok = GetTokenInformation(token, TokenUser, info.data(),
+                                        static_cast<DWORD>(info.size() * sizeof(info[0])), &size);
     CloseHandle(token);
-    return ok ? user : std::vector<std::uint64_t>{};
+    if (!ok)
+        return {};
+    const PSID sid = reinterpret_cast<const TOKEN_USER*>(info.data())->User.Sid;
+    std::vector<std::uint64_t> copy(GetLengthSid(sid) / sizeof(std::uint64_t) + 1);
+    CopySid(static_cast<DWORD>(copy.size() * sizeof(copy[0])), copy.data(), sid);
+    return copy;
 }
 
 // Who besides `user` and the system itself is allowed into the file; empty when nobody.
@@ -232,14 +238,22 @@ std::vector<std::string> othersAdmitted(const std::string& file, PSID user, bool
 
 } // namespace
 
-// A password file is created so that its owner alone may use it (Wine keeps only what the
-// host's file modes can express: the owner, and the system as its stand-in for root).
+// A password file admits its owner alone, whether it is new or was a file for anyone before
+// (Wine keeps only what the host's file modes can express: the owner, and the system as its
+// stand-in for root).
 TEST_F(WinTextFileTest, OwnerOnlyFilesAdmitTheirOwnerAlone) {
-    const std::string name = dir / "pw.txt";
-    file.assign(name);
+    std::vector<std::uint64_t> user = currentUser();
+    ASSERT_FALSE(user.empty());
+    const PSID sid = user.data();
+    bool userAdmitted = false;
+
+    const std::string fresh = dir / "pw.txt";
+    file.assign(fresh);
     file.rewrite(rtl::TextFile::Access::OwnerOnly);
     file.writeLine("first");
     file.close();
+    EXPECT_EQ(othersAdmitted(fresh, sid, &userAdmitted), std::vector<std::string>{});
+    EXPECT_TRUE(userAdmitted);
     // The owner can write it again and read it.
     file.rewrite(rtl::TextFile::Access::OwnerOnly);
     file.writeLine("second");
@@ -248,16 +262,16 @@ TEST_F(WinTextFileTest, OwnerOnlyFilesAdmitTheirOwnerAlone) {
     EXPECT_EQ(file.readLine(), "second");
     file.close();
 
-    const std::vector<std::uint64_t> user = currentUser();
-    ASSERT_FALSE(user.empty());
-    const PSID sid = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
-    bool userAdmitted = false;
-    EXPECT_EQ(othersAdmitted(name, sid, &userAdmitted), std::vector<std::string>{});
-    EXPECT_TRUE(userAdmitted);
-
-    // The check tells the two apart: a file written for anyone admits others.
-    file.assign(dir / "shared.txt");
+    const std::string earlier = dir / "dirinfo";
+    file.assign(earlier);
     file.rewrite();
+    file.writeLine("C:\\keys");
     file.close();
-    EXPECT_NE(othersAdmitted(dir / "shared.txt", sid, &userAdmitted), std::vector<std::string>{});
+    ASSERT_NE(othersAdmitted(earlier, sid, &userAdmitted), std::vector<std::string>{});
+    file.rewrite(rtl::TextFile::Access::OwnerOnly);
+    file.writeLine("pw");
+    file.close();
+    EXPECT_EQ(othersAdmitted(earlier, sid, &userAdmitted), std::vector<std::string>{});
+    EXPECT_TRUE(userAdmitted);
+    EXPECT_EQ(readBytes(earlier), "pw\r\n");
 }
