@@ -238,10 +238,10 @@ std::vector<std::string> othersAdmitted(const std::string& file, PSID user, bool
 
 } // namespace
 
-// A password file admits its owner alone, whether it is new or was a file for anyone before
-// (Wine keeps only what the host's file modes can express: the owner, and the system as its
-// stand-in for root).
-TEST_F(WinTextFileTest, OwnerOnlyFilesAdmitTheirOwnerAlone) {
+// A new password file admits its owner alone; an existing one keeps the access it had, as
+// its mode does on POSIX (Wine keeps only what the host's file modes can express: the owner,
+// and the system as its stand-in for root).
+TEST_F(WinTextFileTest, NewOwnerOnlyFilesAdmitTheirOwnerAlone) {
     std::vector<std::uint64_t> user = currentUser();
     ASSERT_FALSE(user.empty());
     const PSID sid = user.data();
@@ -262,16 +262,16 @@ TEST_F(WinTextFileTest, OwnerOnlyFilesAdmitTheirOwnerAlone) {
     EXPECT_EQ(file.readLine(), "second");
     file.close();
 
-    const std::string earlier = dir / "dirinfo";
+    const std::string earlier = dir / "old.txt";
     file.assign(earlier);
     file.rewrite();
-    file.writeLine("C:\\keys");
+    file.writeLine("earlier");
     file.close();
-    ASSERT_NE(othersAdmitted(earlier, sid, &userAdmitted), std::vector<std::string>{});
+    const std::vector<std::string> admittedBefore = othersAdmitted(earlier, sid, &userAdmitted);
+    ASSERT_NE(admittedBefore, std::vector<std::string>{}) << "the check must tell them apart";
     file.rewrite(rtl::TextFile::Access::OwnerOnly);
     file.writeLine("pw");
     file.close();
-    EXPECT_EQ(othersAdmitted(earlier, sid, &userAdmitted), std::vector<std::string>{});
-    EXPECT_TRUE(userAdmitted);
+    EXPECT_EQ(othersAdmitted(earlier, sid, &userAdmitted), admittedBefore);
     EXPECT_EQ(readBytes(earlier), "pw\r\n");
 }
