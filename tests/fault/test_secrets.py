@@ -11,7 +11,6 @@ import unittest
 
 from e2e import MAIN_TITLE, DesktopTestCase, read_bytes, wait_until
 
-TITLE = "tarnwick"
 DIALOG = "Save As"
 
 
@@ -82,11 +81,12 @@ class SecretHygieneTest(DesktopTestCase):
         os.mkdir(keys)
         program = self.launch()
         # A new file in the start-up folder, one in another folder, and the remembered-folder
-        # file, which the program itself made earlier with whatever the umask allowed.
+        # file that the two saves before wrote.
         for name in ("pw.txt", os.path.join(keys, "mail"), os.path.join(self.startdir, "dirinfo")):
             with self.subTest(name=name):
                 path = self.save(program, name, self.generate(program))
                 self.assert_private(path)
+
 
 if __name__ == "__main__":
     unittest.main()
