@@ -22,6 +22,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -98,7 +99,6 @@ protected:
         Application->setDialogs(nullptr);
         ASSERT_EQ(::chdir(fs::temp_directory_path().c_str()), 0);
         std::error_code ignored;
-        fs::permissions(start, fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(start, ignored);
     }
 
