@@ -28,6 +28,8 @@ std::string ioErrorMessage(int code) {
         return "I/O error 32: the file is in use by another program.";
     case ioDiskFullOs:
         return "I/O error 112: there is not enough space on the disk.";
+    case ioNotReady:
+        return "I/O error 21: the device is not ready (a pipe or device nobody is reading).";
     default:
         return "I/O error " + std::to_string(code) + ".";
     }
@@ -83,7 +85,7 @@ int ioCodeFromErrno(int err) {
         return 33; // ERROR_LOCK_VIOLATION
     case ENXIO:
     case ENODEV:
-        return 21; // ERROR_NOT_READY
+        return ioNotReady;
     case EIO:
     default:
         return 1117; // ERROR_IO_DEVICE

@@ -11,6 +11,7 @@ enum IoCode : int {
     ioPathNotFound = 3,
     ioTooManyOpenFiles = 4,
     ioAccessDenied = 5,
+    ioNotReady = 21,
     ioSharingViolation = 32,
     ioReadBeyondEof = 100,
     ioDiskFull = 101,

@@ -43,6 +43,15 @@ TEST_F(TextFileFaults, FullDiskFailsTheWriteAndReleasesTheFile) {
     EXPECT_EQ(readBytes(dir / "next"), "ok\r\n");
 }
 
+// A named pipe that nobody reads fails at once instead of holding the program.
+TEST_F(TextFileFaults, PipeWithoutReaderFailsWithoutWaiting) {
+    const fs::path pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    file.assign(pipe);
+    EXPECT_TRUE(failsWith(rtl::ioNotReady, [&] { file.rewrite(); }));
+    EXPECT_FALSE(file.isOpen());
+}
+
 TEST_F(TextFileFaults, NoDescriptorLeftIsTooManyOpenFiles) {
     writeBytes(dir / "there", "x\r\n");
     for (const bool write : {false, true}) {
