@@ -580,3 +580,23 @@ class DesktopTestCase(unittest.TestCase):
 def read_bytes(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+def read_saved(path, timeout=10.0):
+    """The bytes of a file the program writes as one CR LF line.
+
+    The dialog is gone before the program has written the file, so wait (within the
+    timeout) until the file holds a whole line; then return what it holds.
+    """
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            with open(path, "rb") as f:
+                data = f.read()
+        except FileNotFoundError:
+            data = None
+        if (data is not None and data.endswith(b"\r\n")) or time.monotonic() > deadline:
+            if data is None:
+                raise FileNotFoundError(path)
+            return data
+        time.sleep(0.05)

@@ -3,7 +3,7 @@
 import os
 import unittest
 
-from e2e import DesktopTestCase, read_bytes
+from e2e import DesktopTestCase, read_saved
 
 TITLE = "tarnwick"
 DIALOG = "Save As"
@@ -41,8 +41,8 @@ class SavePasswordTest(DesktopTestCase):
         dialog = self.open_dialog(program)
         self.assertEqual(self.dialog_folder(program), start)
         self.accept(program, dialog, "first.txt")
-        self.assertEqual(read_bytes(os.path.join(start, "first.txt")), first.encode() + CRLF)
-        self.assertEqual(read_bytes(os.path.join(start, "dirinfo")), start.encode() + CRLF)
+        self.assertEqual(read_saved(os.path.join(start, "first.txt")), first.encode() + CRLF)
+        self.assertEqual(read_saved(os.path.join(start, "dirinfo")), start.encode() + CRLF)
 
         # The next save starts from the last file; this one goes to another folder.
         second = self.generate(program)
@@ -50,9 +50,9 @@ class SavePasswordTest(DesktopTestCase):
         self.desktop.key("ctrl+a")
         self.assertEqual(self.desktop.copy("ctrl+c"), os.path.join(start, "first.txt"))
         self.accept(program, dialog, os.path.join(keys, "second.txt"))
-        self.assertEqual(read_bytes(os.path.join(keys, "second.txt")), second.encode() + CRLF)
-        self.assertEqual(read_bytes(os.path.join(start, "dirinfo")), keys.encode() + CRLF)
-        self.assertEqual(read_bytes(os.path.join(start, "first.txt")), first.encode() + CRLF)
+        self.assertEqual(read_saved(os.path.join(keys, "second.txt")), second.encode() + CRLF)
+        self.assertEqual(read_saved(os.path.join(start, "dirinfo")), keys.encode() + CRLF)
+        self.assertEqual(read_saved(os.path.join(start, "first.txt")), first.encode() + CRLF)
         program.menu("e")
         self.assertEqual(program.wait_exit(), 0)
 
@@ -62,7 +62,7 @@ class SavePasswordTest(DesktopTestCase):
         dialog = self.open_dialog(program)
         self.assertEqual(self.dialog_folder(program), keys)
         self.accept(program, dialog, "third")
-        self.assertEqual(read_bytes(os.path.join(keys, "third")), third.encode() + CRLF)
+        self.assertEqual(read_saved(os.path.join(keys, "third")), third.encode() + CRLF)
         self.assertEqual(sorted(os.listdir(start)), ["dirinfo", "first.txt"])
 
     def test_folder_named_dirinfo_makes_save_fail_and_the_program_runs_on(self):
@@ -86,8 +86,8 @@ class SavePasswordTest(DesktopTestCase):
         password = self.generate(program)
         dialog = self.open_dialog(program)
         self.accept(program, dialog, "pw.txt")
-        self.assertEqual(read_bytes(os.path.join(start, "pw.txt")), password.encode() + CRLF)
-        self.assertEqual(read_bytes(blocker), start.encode() + CRLF)
+        self.assertEqual(read_saved(os.path.join(start, "pw.txt")), password.encode() + CRLF)
+        self.assertEqual(read_saved(blocker), start.encode() + CRLF)
 
 
 if __name__ == "__main__":
