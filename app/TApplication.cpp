@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMessageBox>
 
@@ -78,6 +79,20 @@ bool clickByAccessKey(QAbstractButton* focused, const QKeyEvent* key) {
     return false;
 }
 
+QLoggingCategory::CategoryFilter qtLogFilter = nullptr;
+
+// Qt's accessibility and clipboard debug output quotes the texts it passes on, and so the
+// passwords; it stays off even when the environment turns debug output on.
+void keepPasswordsOutOfLogs(QLoggingCategory* category) {
+    if (qtLogFilter)
+        qtLogFilter(category);
+    const QByteArrayView name(category->categoryName());
+    if (name.startsWith("qt.accessibility") || name.startsWith("qt.qpa.clipboard")) {
+        category->setEnabled(QtDebugMsg, false);
+        category->setEnabled(QtInfoMsg, false);
+    }
+}
+
 } // namespace
 
 DialogProvider& systemDialogs() {
@@ -87,6 +102,7 @@ DialogProvider& systemDialogs() {
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), dialogs_(&systemDialogs()) {
+    qtLogFilter = QLoggingCategory::installFilter(keepPasswordsOutOfLogs);
     setDesktopFileName(QStringLiteral(TARNWICK_APP_ID));
 #ifdef TARNWICK_TAHOMA_FILE
     // The window is laid out for Tahoma; Wine's metric twin keeps its texts inside their

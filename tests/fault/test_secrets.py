@@ -53,6 +53,10 @@ class SecretHygieneTest(DesktopTestCase):
         self.assertEqual(mode & 0o077, 0, f"{path} has mode {mode:o}")
 
     def test_passwords_reach_no_output_and_no_other_file(self):
+        # Qt's own debug output of what it shows to assistive tools and copies to the
+        # clipboard is asked for too: it must not carry the passwords either.
+        self.desktop.env["QT_LOGGING_RULES"] = "qt.accessibility*=true;qt.qpa.clipboard*=true"
+        self.addCleanup(self.desktop.env.pop, "QT_LOGGING_RULES")
         program = self.launch()
         passwords = [self.generate(program) for _ in range(3)]
         self.set_length(program, "100")
