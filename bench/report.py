@@ -120,17 +120,22 @@ def gui_section(out, results):
     clicks = len(ours[0]["clicks"]) if ours else 0
     out.append(f"### 3. The program against a bare Qt window (Xvfb + openbox, "
                f"{len(ours)} runs each, interleaved, medians)\n")
-    out.append("| figure | tarnwick | bare window | ratio | target |")
-    out.append("|---|---:|---:|---:|---|")
+    out.append("Each run of the program is paired with the bare window's run of the same round; "
+               "the paired ratio is the median over the rounds of the program's figure "
+               "divided by the bare window's, which cancels the load drifting between rounds. "
+               "Targets are judged on it.\n")
+    out.append("| figure | tarnwick | bare window | ratio of medians | paired ratio | target |")
+    out.append("|---|---:|---:|---:|---:|---|")
 
     def row(label, key, unit_format, limit=None, pick=None):
         pick = pick or (lambda run: [run[key]])
         a = median([v for run in ours for v in pick(run)])
         b = median([v for run in bare for v in pick(run)])
-        ratio = a / b
-        judged = "context" if limit is None else f"≤ {limit:.2f}: {verdict(ratio <= limit)}"
+        paired = median([median(pick(o)) / median(pick(p)) for o, p in zip(ours, bare)
+                         if pick(o) and pick(p)])
+        judged = "context" if limit is None else f"≤ {limit:.2f}: {verdict(paired <= limit)}"
         out.append(f"| {label} | {unit_format.format(a)} | {unit_format.format(b)} | "
-                   f"{ratio:.2f} | {judged} |")
+                   f"{a / b:.2f} | {paired:.2f} | {judged} |")
 
     row("start-up: exec to main window mapped (ms)", "startup", "{:.0f}", 1.10)
     row("CPU time of the program up to that moment (ms)", "startup_cpu", "{:.0f}")

@@ -5,23 +5,30 @@
 #   3. the program's window against a bare Qt window under Xvfb: start-up to the window
 #      mapped, resident memory once idle, click on "Generate new PW" to the message box;
 #   4. a save to a local file, from the dialog's accept to the file closed on disk.
-# Usage: scripts/bench.sh [--smoke]
-#   --smoke  tiny counts: only checks that everything builds and runs (used by CI).
+# Usage: scripts/bench.sh [--smoke] [draw] [save] [batch] [window]
+#   --smoke  tiny counts: only checks that everything builds and runs (used by CI);
+#   naming parts runs only those (all four by default).
 # Environment: TARNWICK_BENCH_BUILD (build folder, default build-bench),
-#   TARNWICK_BENCH_ROUNDS (window runs per program, default 15).
+#   TARNWICK_BENCH_ROUNDS (window runs per program, default 15),
+#   TARNWICK_BENCH_APP (another build of the program to measure, a file named tarnwick).
 # The raw results and the table (table.md) are left in <build folder>/results.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TARNWICK_BENCH_BUILD:-$root/build-bench}
 mode=full
-case "${1:-}" in
-"") ;;
---smoke) mode=smoke ;;
-*)
-    echo "usage: scripts/bench.sh [--smoke]" >&2
-    exit 2
-    ;;
-esac
+parts=()
+for arg in "$@"; do
+    case "$arg" in
+    --smoke) mode=smoke ;;
+    draw | save | batch | window) parts+=("$arg") ;;
+    *)
+        echo "usage: scripts/bench.sh [--smoke] [draw] [save] [batch] [window]" >&2
+        exit 2
+        ;;
+    esac
+done
+[ ${#parts[@]} -gt 0 ] || parts=(draw save batch window)
+want() { [[ " ${parts[*]} " == *" $1 "* ]]; }
 
 if [ "$mode" = smoke ]; then
     draw_reps=1 draw_min_time=0.01 save_reps=1 save_min_time=0.01
@@ -39,68 +46,92 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUIL
 cmake --build "$build" --target tarnwick tarnwick_bench pwbatch barewindow guiprobe
 
 bin="$build/bench"
+# Another build of the program may be measured in its place; its file must be named
+# tarnwick, since the message box takes its caption from the file name.
+app=${TARNWICK_BENCH_APP:-$build/app/tarnwick}
 out="$build/results"
 rm -rf "$out"
 mkdir -p "$out/work"
 cut -d" " -f1-3 /proc/loadavg >"$out/loadavg-start"
 
 # 1. The draw beside the floor, repetitions in random order.
-echo "--- draw (${SECONDS}s)"
-"$bin/tarnwick_bench" --benchmark_filter='BM_Draw|BM_Floor' \
-    --benchmark_repetitions="$draw_reps" --benchmark_enable_random_interleaving=true \
-    --benchmark_min_time="$draw_min_time" \
-    --benchmark_out="$out/draw.json" --benchmark_out_format=json >"$out/draw.txt"
+run_draw() {
+    "$bin/tarnwick_bench" --benchmark_filter='BM_Draw|BM_Floor' \
+        --benchmark_repetitions="$draw_reps" --benchmark_enable_random_interleaving=true \
+        --benchmark_min_time="$draw_min_time" \
+        --benchmark_out="$out/draw.json" --benchmark_out_format=json >"$out/draw.txt"
+}
 
 # 4. The save, run in a folder on the build's disk (the sync is part of the figure).
-echo "--- save (${SECONDS}s)"
-(cd "$out/work" && "$bin/tarnwick_bench" --benchmark_filter='BM_Save' \
-    --benchmark_repetitions="$save_reps" --benchmark_min_time="$save_min_time" \
-    --benchmark_out="$out/save.json" --benchmark_out_format=json >"$out/save.txt")
+run_save() {
+    (cd "$out/work" && "$bin/tarnwick_bench" --benchmark_filter='BM_Save' \
+        --benchmark_repetitions="$save_reps" --benchmark_min_time="$save_min_time" \
+        --benchmark_out="$out/save.json" --benchmark_out_format=json >"$out/save.txt")
+}
 
 # 2. pwbatch against pwgen, same length and count, the order swapped every round.
-echo "--- batch (${SECONDS}s)"
-for length in 12 100; do
-    # Both must write exactly the passwords asked for.
-    for cmd in "$bin/pwbatch -y" "pwgen -s -y"; do
-        lines=$($cmd "$length" "$batch_count" | awk -v n="$length" 'length($0) == n' | wc -l)
-        if [ "$lines" -ne "$batch_count" ]; then
-            echo "bench: '$cmd $length $batch_count' did not write $batch_count passwords" >&2
-            exit 1
-        fi
+run_batch() {
+    local length cmd lines ours theirs round
+    for length in 12 100; do
+        # Both must write exactly the passwords asked for.
+        for cmd in "$bin/pwbatch -y" "pwgen -s -y"; do
+            lines=$($cmd "$length" "$batch_count" | awk -v n="$length" 'length($0) == n' | wc -l)
+            if [ "$lines" -ne "$batch_count" ]; then
+                echo "bench: '$cmd $length $batch_count' did not write $batch_count passwords" >&2
+                exit 1
+            fi
+        done
+        ours="$bin/pwbatch -y $length $batch_count"
+        theirs="pwgen -s -y $length $batch_count"
+        for ((round = 1; round <= batch_rounds; round++)); do
+            if ((round % 2)); then set -- "$ours" "$theirs"; else set -- "$theirs" "$ours"; fi
+            hyperfine -N --output=pipe --style=none --runs 1 \
+                --export-json "$out/batch-$length-$round.json" "$@" >/dev/null
+        done
     done
-    ours="$bin/pwbatch -y $length $batch_count"
-    theirs="pwgen -s -y $length $batch_count"
-    for ((round = 1; round <= batch_rounds; round++)); do
-        if ((round % 2)); then set -- "$ours" "$theirs"; else set -- "$theirs" "$ours"; fi
-        hyperfine -N --output=pipe --style=none --runs 1 \
-            --export-json "$out/batch-$length-$round.json" "$@" >/dev/null
-    done
-done
-
-# 3. The window against the bare window under a private X server with a window manager.
-echo "--- window (${SECONDS}s)"
-xvfb_pid="" wm_pid=""
-cleanup() {
-    [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
 }
-trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$out/display" ] && break
-    sleep 0.1
-done
-[ -s "$out/display" ] || { echo "bench: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$out/display")"
-openbox >"$out/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
-export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$out/xdg"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# 3. The window against the bare window under a private X server with a window manager and
+# a session bus, as a desktop has (without a bus every Qt program would start dbus-launch to
+# look for one, a process start of noise in each run).
+xvfb_pid="" wm_pid="" bus_pid=""
+stop_display() {
+    local pid
+    for pid in $bus_pid $wm_pid $xvfb_pid; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    bus_pid="" wm_pid="" xvfb_pid=""
+}
+trap stop_display EXIT
+
+wait_for() { # up to 10 s for a command to succeed
+    local _
+    for _ in $(seq 100); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+start_display() {
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
+    xvfb_pid=$!
+    wait_for test -s "$out/display" || { echo "bench: Xvfb did not start" >&2; exit 1; }
+    DISPLAY=":$(head -n1 "$out/display")"
+    export DISPLAY
+    openbox >"$out/openbox.log" 2>&1 &
+    wm_pid=$!
+    wait_for sh -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" ||
+        { echo "bench: openbox did not start" >&2; exit 1; }
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$out/bus" 2>"$out/bus.log" &
+    bus_pid=$!
+    wait_for test -s "$out/bus" || { echo "bench: the session bus did not start" >&2; exit 1; }
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$out/bus")
+    export DBUS_SESSION_BUS_ADDRESS
+    export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$out/xdg"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+}
 
 probe() { # name, then guiprobe's own arguments
     local name=$1
@@ -108,17 +139,26 @@ probe() { # name, then guiprobe's own arguments
     (cd "$out/work" && "$bin/guiprobe" --clicks "$gui_clicks" --idle-ms "$gui_idle_ms" "$@") \
         >>"$out/gui-$name.txt"
 }
-tarnwick() { probe tarnwick --title "Tarnwick 2017" --box-title tarnwick -- "$build/app/tarnwick"; }
-bare() { probe bare --title "Bare window" --box-title barewindow -- "$bin/barewindow"; }
-if ((gui_warmup)); then
-    tarnwick && bare
-    rm -f "$out"/gui-*.txt
-fi
-for ((round = 1; round <= gui_rounds; round++)); do
-    if ((round % 2)); then tarnwick && bare; else bare && tarnwick; fi
+probe_tarnwick() { probe tarnwick --title "Tarnwick 2017" --box-title tarnwick -- "$app"; }
+probe_bare() { probe bare --title "Bare window" --box-title barewindow -- "$bin/barewindow"; }
+
+run_window() {
+    local round
+    start_display
+    if ((gui_warmup)); then
+        probe_tarnwick && probe_bare
+        rm -f "$out"/gui-*.txt
+    fi
+    for ((round = 1; round <= gui_rounds; round++)); do
+        if ((round % 2)); then probe_tarnwick && probe_bare; else probe_bare && probe_tarnwick; fi
+    done
+    stop_display
+}
+
+for part in "${parts[@]}"; do
+    echo "--- $part (${SECONDS}s)"
+    "run_$part"
 done
-cleanup
-trap - EXIT
 
 cut -d" " -f1-3 /proc/loadavg >"$out/loadavg-end"
 report_args=()
