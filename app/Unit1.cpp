@@ -37,12 +37,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), SaveDialog1(this) {
 
     // An error that escapes a command is reported by the application object, before it
     // could unwind through the toolkit's code that called the command.
-    const auto command = [this](void (TForm1::*handler)()) {
-        return
-            [this, handler] { Application->runCommand([this, handler] { (this->*handler)(); }); };
-    };
-    connect(Button1, &QPushButton::clicked, this, command(&TForm1::Button1Click));
-    connect(SavePassword1, &QAction::triggered, this, command(&TForm1::SavePassword1Click));
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { Application->runCommand([this] { Button1Click(); }); });
+    connect(SavePassword1, &QAction::triggered, this,
+            [this] { Application->runCommand([this] { SavePassword1Click(); }); });
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
 }
 
