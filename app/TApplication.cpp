@@ -110,10 +110,10 @@ TApplication::TApplication(int& argc, char** argv)
     if (QFile::exists(QStringLiteral(TARNWICK_TAHOMA_FILE)))
         QFontDatabase::addApplicationFont(QStringLiteral(TARNWICK_TAHOMA_FILE));
 #endif
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/tarnwick-48.png"), QSize(48, 48));
-    icon.addFile(QStringLiteral(":/icons/tarnwick-256.png"), QSize(256, 256));
-    setWindowIcon(icon);
+    // One small image: X11 copies every size of the window icon into a property of every
+    // window shown, the main window and each box alike. Docks and menus take the larger
+    // images from the installed icon theme.
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tarnwick-48.png")));
     title_ = QString::fromStdString(
         rtl::applicationTitle(QDir::toNativeSeparators(applicationFilePath()).toStdString()));
     Application = this;
