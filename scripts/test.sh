@@ -14,4 +14,4 @@ for stage in "${stages[@]}"; do
     echo "=== $(basename "$stage" .sh)"
     bash "$stage"
 done
-echo "=== all stages passed"
+echo "stages: ${#stages[@]} passed, 0 failed"
