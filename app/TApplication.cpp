@@ -174,17 +174,16 @@ void TApplication::runExitProcs() {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
-    try {
+    bool handled = false;
+    runCommand([&] {
         if (event->type() == QEvent::KeyPress) {
-            if (auto* button = qobject_cast<QAbstractButton*>(receiver);
-                button && clickByAccessKey(button, static_cast<QKeyEvent*>(event)))
-                return true;
+            auto* button = qobject_cast<QAbstractButton*>(receiver);
+            if (button && clickByAccessKey(button, static_cast<QKeyEvent*>(event))) {
+                handled = true;
+                return;
+            }
         }
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-        showException(e);
-    } catch (...) {
-        showException(std::runtime_error("Unexpected error."));
-    }
-    return false;
+        handled = QApplication::notify(receiver, event);
+    });
+    return handled;
 }
