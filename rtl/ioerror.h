@@ -14,6 +14,8 @@ enum IoCode : int {
     ioNotReady = 21,
     ioSharingViolation = 32,
     ioReadBeyondEof = 100,
+    ioFileNotOpen = 103,
+    ioNotOpenForOutput = 105,
     ioDiskFull = 101,
     ioInvalidNumericInput = 106,
     ioDiskFullOs = 112,

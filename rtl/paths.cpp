@@ -61,25 +61,25 @@ bool fileExists(const std::string& name) {
 
 #else
 
-std::wstring utf8ToWide(std::string_view utf8) {
-    if (utf8.empty() || utf8.size() > INT_MAX)
+std::wstring toWide(std::string_view bytes, unsigned codePage) {
+    if (bytes.empty() || bytes.size() > INT_MAX)
         return {};
-    const int len = static_cast<int>(utf8.size());
-    const int units = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), len, nullptr, 0);
+    const int len = static_cast<int>(bytes.size());
+    const int units = ::MultiByteToWideChar(codePage, 0, bytes.data(), len, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), len, wide.data(), units);
+    ::MultiByteToWideChar(codePage, 0, bytes.data(), len, wide.data(), units);
     return wide;
 }
 
-std::string wideToUtf8(std::wstring_view wide) {
+std::string fromWide(std::wstring_view wide, unsigned codePage) {
     if (wide.empty() || wide.size() > INT_MAX)
         return {};
     const int len = static_cast<int>(wide.size());
     const int bytes =
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), len, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(bytes), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), len, utf8.data(), bytes, nullptr, nullptr);
-    return utf8;
+        ::WideCharToMultiByte(codePage, 0, wide.data(), len, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(codePage, 0, wide.data(), len, out.data(), bytes, nullptr, nullptr);
+    return out;
 }
 
 std::string getCurrentDir() {

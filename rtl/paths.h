@@ -35,9 +35,16 @@ bool setCurrentDir(const std::string& dir);
 bool fileExists(const std::string& name);
 
 #ifdef _WIN32
-// Conversions for the wide-character API. Invalid UTF-8 is replaced, not rejected.
-std::wstring utf8ToWide(std::string_view utf8);
-std::string wideToUtf8(std::wstring_view wide);
+// Conversions between UTF-16 and the bytes of a code page (CP_UTF8 for the program's own
+// strings, CP_ACP for files). Best effort: what does not convert is replaced, not rejected.
+std::wstring toWide(std::string_view bytes, unsigned codePage);
+std::string fromWide(std::wstring_view wide, unsigned codePage);
+inline std::wstring utf8ToWide(std::string_view utf8) {
+    return toWide(utf8, 65001 /* CP_UTF8 */);
+}
+inline std::string wideToUtf8(std::wstring_view wide) {
+    return fromWide(wide, 65001 /* CP_UTF8 */);
+}
 #endif
 
 } // namespace rtl

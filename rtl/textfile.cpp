@@ -35,13 +35,13 @@ int TextFile::peekByte() {
 
 bool TextFile::eof() {
     if (!isOpen() || writing_)
-        throw EInOutError(103 /* file not open for input */);
+        throw EInOutError(ioFileNotOpen);
     return peekByte() < 0;
 }
 
 std::string TextFile::readLine() {
     if (!isOpen() || writing_)
-        throw EInOutError(103);
+        throw EInOutError(ioFileNotOpen);
     std::string line;
     for (;;) {
         const int c = peekByte();
@@ -60,6 +60,12 @@ std::string TextFile::readLine() {
         line.push_back(static_cast<char>(c));
     }
     return fromLocal8Bit(line);
+}
+
+void TextFile::writeLine(std::string_view text) {
+    if (!isOpen() || !writing_)
+        throw EInOutError(ioNotOpenForOutput);
+    writeAll(toLocal8Bit(text) + "\r\n");
 }
 
 } // namespace rtl

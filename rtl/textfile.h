@@ -40,6 +40,8 @@ public:
 
 private:
     bool fillBuffer();
+    // Writes all of `bytes` or throws; a failure releases the file.
+    void writeAll(std::string_view bytes);
     int peekByte();
     void checkName() const;
     void release() noexcept;
