@@ -1,6 +1,6 @@
 // Passwords per second from the draw, beside the floor: one getrandom call of the bytes
 // a password of that length needs.
-#include "chartable.h"
+#include "generator/chartable.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // pwbatch [-y] LENGTH COUNT: writes COUNT passwords of LENGTH characters, one a line,
 // through the program's draw; -y includes the special characters. The arguments follow
 // pwgen -s [-y] LENGTH COUNT so the two can be timed side by side.
-#include "chartable.h"
+#include "generator/chartable.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // A save to a local file, from the save dialog's accept to the file closed on disk: the
 // dialog is replaced by a chooser that returns its file at once, so each iteration is the
 // remembered-folder file and the password file, each written and synced.
-#include "chartable.h"
-#include "savefolder.h"
-#include "savepassword.h"
+#include "generator/chartable.h"
+#include "storage/savefolder.h"
+#include "storage/savepassword.h"
 
 #include <benchmark/benchmark.h>
 

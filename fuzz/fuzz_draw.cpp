@@ -4,7 +4,7 @@
 // have exactly the asked length, hold only characters of the chosen alphabet, depend on
 // the source's bytes alone, and finish within a bounded number of requests.
 
-#include "chartable.h"
+#include "generator/chartable.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -5,8 +5,8 @@
 // dropped) and release the file. The same bytes are then read line by line through the text file
 // directly.
 
-#include "savefolder.h"
-#include "textfile.h"
+#include "rtl/textfile.h"
+#include "storage/savefolder.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 // after "$", "x", "X", "0x" or "0X"; the value must fit in a signed 32-bit integer.
 // Anything else denotes no integer, and the field then counts as its minimum, 2.
 
-#include "strtoint.h"
+#include "rtl/strtoint.h"
 
 #include <charconv>
 #include <cstddef>

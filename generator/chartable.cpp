@@ -1,6 +1,6 @@
-#include "chartable.h"
+#include "generator/chartable.h"
 
-#include "randomsource.h"
+#include "generator/randomsource.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "apptitle.h"
+#include "rtl/apptitle.h"
 
 #include <cctype>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "paths.h"
+#include "rtl/paths.h"
 
 namespace rtl {
 

@@ -1,4 +1,4 @@
-#include "paths.h"
+#include "rtl/paths.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "strtoint.h"
+#include "rtl/strtoint.h"
 
 #include <cstdint>
 

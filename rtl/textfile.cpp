@@ -1,13 +1,12 @@
-#include "textfile.h"
+#include "rtl/textfile.h"
 
-#include "ioerror.h"
-#include "paths.h"
+#include "rtl/ioerror.h"
+#include "rtl/paths.h"
 
 namespace rtl {
 
 namespace {
 constexpr char ctrlZ = 26;
-constexpr std::size_t readChunk = 4096;
 } // namespace
 
 TextFile::~TextFile() {
@@ -69,9 +68,3 @@ void TextFile::writeLine(std::string_view text) {
 }
 
 } // namespace rtl
-
-#ifdef _WIN32
-#include "textfile_win.inc"
-#else
-#include "textfile_posix.inc"
-#endif

@@ -39,6 +39,8 @@ public:
     void close();
 
 private:
+    static constexpr std::size_t readChunk = 4096;
+
     bool fillBuffer();
     // Writes all of `bytes` or throws; a failure releases the file.
     void writeAll(std::string_view bytes);

@@ -48,7 +48,7 @@ cmake --build "$build" --target tarnwick tarnwick_bench pwbatch barewindow guipr
 bin="$build/bench"
 # Another build of the program may be measured in its place; its file must be named
 # tarnwick, since the message box takes its caption from the file name.
-app=${TARNWICK_BENCH_APP:-$build/app/tarnwick}
+app=${TARNWICK_BENCH_APP:-$build/app/qt/tarnwick}
 out="$build/results"
 rm -rf "$out"
 mkdir -p "$out/work"

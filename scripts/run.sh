@@ -9,4 +9,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "tarnwick: no display: set DISPLAY or WAYLAND_DISPLAY to start the program." >&2
     exit 1
 fi
-exec "$root/build/app/tarnwick"
+exec "$root/build/app/qt/tarnwick"

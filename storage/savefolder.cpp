@@ -1,7 +1,7 @@
-#include "savefolder.h"
+#include "storage/savefolder.h"
 
-#include "ioerror.h"
-#include "paths.h"
+#include "rtl/ioerror.h"
+#include "rtl/paths.h"
 
 namespace tarnwick {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "textfile.h"
+#include "rtl/textfile.h"
 
 namespace tarnwick {
 

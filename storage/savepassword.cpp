@@ -1,6 +1,6 @@
-#include "savepassword.h"
+#include "storage/savepassword.h"
 
-#include "savefolder.h"
+#include "storage/savefolder.h"
 
 namespace tarnwick {
 

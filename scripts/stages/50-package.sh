@@ -17,7 +17,7 @@ DESTDIR="$staging" cmake --install "$build" >/dev/null
 bash "$root/packaging/check-install.sh" "$staging/usr" "$version"
 
 echo "--- accessibility tree over AT-SPI"
-TARNWICK_A11Y_REQUIRED=1 /usr/bin/python3 "$root/tests/a11y/a11y_test.py" "$build/app/tarnwick"
+TARNWICK_A11Y_REQUIRED=1 /usr/bin/python3 "$root/tests/a11y/a11y_test.py" "$build/app/qt/tarnwick"
 
 echo "--- Debian package"
 rm -f "$build"/tarnwick_*.deb

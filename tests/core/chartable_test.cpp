@@ -1,4 +1,4 @@
-#include "chartable.h"
+#include "generator/chartable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ioerror.h"
+#include "rtl/ioerror.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "apptitle.h"
-#include "paths.h"
+#include "rtl/apptitle.h"
+#include "rtl/paths.h"
 
 #include <gtest/gtest.h>
 

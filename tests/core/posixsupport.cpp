@@ -1,6 +1,6 @@
 #include "posixsupport.h"
 
-#include "ioerror.h"
+#include "rtl/ioerror.h"
 #include "testsupport.h"
 
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "savefolder.h"
+#include "storage/savefolder.h"
 
 #include "storagefixture.h"
 

@@ -1,7 +1,7 @@
-#include "ioerror.h"
-#include "paths.h"
-#include "savefolder.h"
-#include "savepassword.h"
+#include "rtl/ioerror.h"
+#include "rtl/paths.h"
+#include "storage/savefolder.h"
+#include "storage/savepassword.h"
 
 #include "storagefixture.h"
 

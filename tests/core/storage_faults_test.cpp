@@ -1,8 +1,8 @@
 // The remembered folder and the save command under faults made with POSIX means: links,
 // permissions, other users, read-only mounts and a full device.
-#include "ioerror.h"
-#include "savefolder.h"
-#include "savepassword.h"
+#include "rtl/ioerror.h"
+#include "storage/savefolder.h"
+#include "storage/savepassword.h"
 
 #include "posixsupport.h"
 #include "storagefixture.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "savefolder.h"
-#include "savepassword.h"
+#include "storage/savefolder.h"
+#include "storage/savepassword.h"
 
 #include "testsupport.h"
 

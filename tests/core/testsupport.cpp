@@ -1,6 +1,6 @@
 #include "testsupport.h"
 
-#include "ioerror.h"
+#include "rtl/ioerror.h"
 
 #include <fstream>
 #include <random>

@@ -1,7 +1,7 @@
 // Faults of the operating system: a full disk, no descriptors left, a read-only file
 // system, another user's files.
-#include "ioerror.h"
-#include "textfile.h"
+#include "rtl/ioerror.h"
+#include "rtl/textfile.h"
 
 #include "posixsupport.h"
 #include "testsupport.h"

@@ -1,6 +1,6 @@
-#include "ioerror.h"
-#include "paths.h"
-#include "textfile.h"
+#include "rtl/ioerror.h"
+#include "rtl/paths.h"
+#include "rtl/textfile.h"
 
 #include "testsupport.h"
 

@@ -3,8 +3,8 @@
 // Generate commands must not make the program grow.
 #include "TApplication.h"
 #include "Unit1.h"
-#include "ioerror.h"
-#include "savefolder.h"
+#include "rtl/ioerror.h"
+#include "storage/savefolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "TSpinEdit.h"
 #include "Unit1.h"
 #include "accesskeys.h"
-#include "savefolder.h"
-#include "savepassword.h"
+#include "storage/savefolder.h"
+#include "storage/savepassword.h"
 
 #include <QFileDialog>
 #include <QMenu>

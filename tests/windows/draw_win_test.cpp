@@ -1,5 +1,5 @@
-#include "chartable.h"
-#include "randomsource.h"
+#include "generator/chartable.h"
+#include "generator/randomsource.h"
 
 #include <gtest/gtest.h>
 

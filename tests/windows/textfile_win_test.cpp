@@ -1,5 +1,5 @@
-#include "ioerror.h"
-#include "textfile.h"
+#include "rtl/ioerror.h"
+#include "rtl/textfile.h"
 
 #include "winsupport.h"
 

@@ -1,6 +1,6 @@
 #include "winsupport.h"
 
-#include "ioerror.h"
+#include "rtl/ioerror.h"
 
 #include <cstdlib>
 #include <filesystem>

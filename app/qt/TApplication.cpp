@@ -1,6 +1,6 @@
 #include "TApplication.h"
 
-#include "apptitle.h"
+#include "rtl/apptitle.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "TSpinEdit.h"
 
-#include "strtoint.h"
+#include "rtl/strtoint.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,4 +1,9 @@
-// Windows half of TextFile: included by textfile.cpp.
+// Windows half of TextFile: opening, reading, writing and releasing the file.
+
+#include "rtl/textfile.h"
+
+#include "rtl/ioerror.h"
+#include "rtl/paths.h"
 
 #include <windows.h>
 

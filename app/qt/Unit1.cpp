@@ -2,9 +2,9 @@
 
 #include "TApplication.h"
 #include "accesskeys.h"
-#include "chartable.h"
-#include "savefolder.h"
-#include "savepassword.h"
+#include "generator/chartable.h"
+#include "storage/savefolder.h"
+#include "storage/savepassword.h"
 
 #include <QFont>
 

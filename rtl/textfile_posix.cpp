@@ -1,4 +1,9 @@
-// POSIX half of TextFile: included by textfile.cpp.
+// POSIX half of TextFile: opening, reading, writing and releasing the file.
+
+#include "rtl/textfile.h"
+
+#include "rtl/ioerror.h"
+#include "rtl/paths.h"
 
 #include <cerrno>
 #include <fcntl.h>
