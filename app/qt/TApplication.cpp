@@ -18,10 +18,6 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
 TApplication* Application = nullptr;
 
 namespace {
@@ -139,21 +135,7 @@ void TApplication::showException(const std::exception& e) {
 
 int TApplication::run(QMainWindow* mainWindow) {
     mainWindow_ = mainWindow;
-#ifdef Q_OS_WIN
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    GetStartupInfoW(&startup);
-    const WORD show =
-        (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL;
-    if (show == SW_SHOWMAXIMIZED)
-        mainWindow->showMaximized();
-    else if (show == SW_SHOWMINNOACTIVE || show == SW_MINIMIZE || show == SW_SHOWMINIMIZED)
-        mainWindow->showMinimized();
-    else
-        mainWindow->show();
-#else
     mainWindow->show();
-#endif
     return exec();
 }
 

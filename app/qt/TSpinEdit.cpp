@@ -1,6 +1,6 @@
 #include "TSpinEdit.h"
 
-#include "rtl/strtoint.h"
+#include "app/common/lengthfield.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -31,22 +31,12 @@ TSpinEdit::TSpinEdit(QWidget* parent)
     setValue(0);
 }
 
-int TSpinEdit::parseValue(const QString& text, int fallback) {
-    return rtl::strToIntDef(text.toStdString(), fallback);
-}
-
 int TSpinEdit::value() const {
-    return parseValue(edit_->text(), min_);
-}
-
-int TSpinEdit::clamped(long long v) const {
-    if (max_ == min_)
-        return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
-    return static_cast<int>(std::clamp<long long>(v, min_, max_));
+    return appshell::fieldValue(edit_->text().toStdU16String(), {min_, max_});
 }
 
 void TSpinEdit::setValue(int v) {
-    edit_->setText(QString::number(clamped(v)));
+    edit_->setText(QString::number(appshell::clampToRange(v, {min_, max_})));
 }
 
 QString TSpinEdit::text() const {
@@ -59,19 +49,14 @@ void TSpinEdit::setText(const QString& text) {
 
 void TSpinEdit::step(int direction) {
     setValue(
-        clamped(static_cast<long long>(value()) + direction * static_cast<long long>(increment_)));
+        appshell::fieldStep(edit_->text().toStdU16String(), direction * increment_, {min_, max_}));
     edit_->selectAll();
 }
 
 bool TSpinEdit::acceptsTypedText(const QString& text) const {
-    const QChar c = text.front();
-    if (c.isDigit() && c.unicode() < 128)
-        return true;
-    if (c == u'+' || c == u'-' || text == QLocale().decimalPoint())
-        return true;
-    // Control characters (Backspace, Ctrl+C, Ctrl+V...) pass, except Enter.
-    const bool control = c.unicode() < 0x20 || c.unicode() == 0x7f;
-    return control && c != u'\r' && c != u'\n';
+    return text.size() == 1 &&
+           appshell::fieldAcceptsTyped(text.front().unicode(),
+                                       QLocale().decimalPoint().toStdU16String());
 }
 
 bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
@@ -92,12 +77,11 @@ bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     }
-    case QEvent::FocusOut: {
-        const int v = value();
-        if (clamped(v) != v)
-            setValue(v);
+    case QEvent::FocusOut:
+        if (const auto corrected =
+                appshell::fieldValueOnFocusLoss(edit_->text().toStdU16String(), {min_, max_}))
+            setValue(*corrected);
         break;
-    }
     case QEvent::Show:
         // Screen readers land on the editor, which takes the focus: it bears the field's
         // name, given to the spin edit itself or by the label whose buddy it is.

@@ -35,15 +35,11 @@ public:
     QToolButton* upButton() const { return up_; }
     QToolButton* downButton() const { return down_; }
 
-    // The integer `text` denotes, or `fallback`.
-    static int parseValue(const QString& text, int fallback);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    int clamped(long long v) const;
     void step(int direction);
     bool acceptsTypedText(const QString& text) const;
 

@@ -2,6 +2,7 @@
 
 #include "TApplication.h"
 #include "accesskeys.h"
+#include "app/common/generate.h"
 #include "generator/chartable.h"
 #include "storage/savefolder.h"
 #include "storage/savepassword.h"
@@ -45,10 +46,14 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), SaveDialog1(this) {
 }
 
 void TForm1::Button1Click() {
-    const bool special = CheckBox1->isChecked();
-    const int n = SpinEdit1->value();
-    Edit1->setText(QString::fromLatin1(tarnwick::drawPassword(n, special)));
-    Application->messageBox(tr("PW generated: ") + Edit1->text());
+    appshell::generate({
+        .includeSpecial = [this] { return CheckBox1->isChecked(); },
+        .length = [this] { return SpinEdit1->value(); },
+        .showPassword =
+            [this](const std::string& password) { Edit1->setText(QString::fromLatin1(password)); },
+        .showMessage =
+            [](const std::string& text) { Application->messageBox(QString::fromLatin1(text)); },
+    });
 }
 
 void TForm1::SavePassword1Click() {

@@ -1,25 +1,16 @@
 #include "accesskeys.h"
 
+#include "app/common/accesskeys.h"
+
 #include <QAction>
 #include <QList>
 #include <QMenu>
 #include <QMenuBar>
 
-#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
-
-// The character after a single "&", if the caption has one.
-QChar markedKey(const QString& caption) {
-    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != u'&')
-            continue;
-        if (caption[i + 1] != u'&')
-            return caption[i + 1].toUpper();
-        ++i;
-    }
-    return {};
-}
 
 void assignLevel(const QList<QAction*>& actions) {
     QList<QAction*> named;
@@ -41,24 +32,12 @@ void assignLevel(const QList<QAction*>& actions) {
 } // namespace
 
 QStringList withAccessKeys(const QStringList& captions) {
-    QList<QChar> taken;
+    std::vector<std::u16string> plain;
+    for (const QString& caption : captions)
+        plain.push_back(caption.toStdU16String());
     QStringList result;
-    for (const QString& caption : captions) {
-        if (const QChar key = markedKey(caption); !key.isNull()) {
-            taken << key;
-            result << caption;
-            continue;
-        }
-        QString keyed = caption;
-        const auto free = std::find_if(caption.begin(), caption.end(), [&](QChar c) {
-            return c.isLetterOrNumber() && !taken.contains(c.toUpper());
-        });
-        if (free != caption.end()) {
-            taken << free->toUpper();
-            keyed.insert(free - caption.begin(), u'&');
-        }
-        result << keyed;
-    }
+    for (const std::u16string& keyed : appshell::withAccessKeys(plain))
+        result << QString::fromStdU16String(keyed);
     return result;
 }
 
