@@ -1,0 +1,81 @@
+#pragma once
+
+#include <windows.h>
+
+#include "rtl/paths.h"
+
+#include <string>
+
+// The system's save-file dialog with the program's settings: no filter, no default
+// extension, no title of its own, no overwrite question, no check of the folder or the
+// file, resizable. FileName keeps the chosen file's full path for the next use.
+struct TSaveDialog {
+    rtl::NativeString InitialDir;
+    rtl::NativeString FileName;
+    bool Execute(HWND owner);
+};
+
+// An integer field: an edit with an up-down control as its buddy.
+struct TSpinEdit {
+    HWND Edit = nullptr;
+    HWND UpDown = nullptr;
+};
+
+class TForm1 {
+public:
+    // Creates the main window, hidden, with every control and the menu.
+    explicit TForm1(HINSTANCE instance);
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+    ~TForm1();
+
+    HWND Handle = nullptr;
+    HWND Label1 = nullptr;
+    HWND Label2 = nullptr;
+    HWND Edit1 = nullptr;
+    HWND Button1 = nullptr;
+    TSpinEdit SpinEdit1;
+    HWND CheckBox1 = nullptr;
+    TSaveDialog SaveDialog1;
+    HMENU MainMenu1 = nullptr;
+    HMENU File1 = nullptr;
+    static constexpr UINT SavePassword1 = 201;
+    static constexpr UINT Exit1 = 202;
+
+    void Button1Click();
+    void SavePassword1Click();
+    void Exit1Click();
+
+private:
+    static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK SpinEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                         UINT_PTR id, DWORD_PTR data);
+    LRESULT HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+    BOOL OnCreate(HWND hwnd, LPCREATESTRUCTW cs);
+    void OnCommand(HWND hwnd, int id, HWND control, UINT code);
+    LRESULT OnNotify(HWND hwnd, int id, NMHDR* header);
+    HBRUSH OnCtlColorStatic(HWND hwnd, HDC dc, HWND control, int type);
+    void OnActivate(HWND hwnd, UINT state, HWND other, BOOL minimized);
+    void OnSetFocus(HWND hwnd, HWND old);
+    void OnDpiChanged(HWND hwnd, UINT dpi, const RECT* suggested);
+    void OnDestroy(HWND hwnd);
+
+    void CreateFonts();
+    void ClampSpinEdit();
+
+    HINSTANCE instance_;
+    UINT dpi_ = 96;
+    int fontHeight_ = 14;
+    int checkBoxFontHeight_ = 13;
+    HFONT font_ = nullptr;
+    HFONT checkBoxFont_ = nullptr;
+    HBRUSH red_ = nullptr;
+    HWND focused_ = nullptr;
+};
+
+extern TForm1* Form1;
+
+// The program's own start-up and end-of-run work.
+void Unit1Initialization();
+void Unit1Finalization();

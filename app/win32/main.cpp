@@ -1,0 +1,22 @@
+#include "TApplication.h"
+#include "Unit1.h"
+
+#include <commctrl.h>
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    // The program takes no arguments; the show state comes from STARTUPINFO (run).
+    TApplication app(instance);
+    int code = 0;
+    app.runCommand([&] {
+        Unit1Initialization();
+        const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                            ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};
+        InitCommonControlsEx(&controls);
+        TForm1 form(instance);
+        Form1 = &form;
+        code = app.run(form.Handle);
+        Form1 = nullptr;
+    });
+    Unit1Finalization();
+    return code;
+}

@@ -1,0 +1,163 @@
+// A console program for the end-to-end tests, run in the same Wine prefix as the program
+// under test: prints every top-level window with its children as JSON (UTF-8), reading
+// what a person sees but a test cannot get from X: box texts, icons, edit contents,
+// selections, check states and the focus.
+//
+//   inspect.exe            all top-level windows
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string utf8(const std::wstring& w) {
+    if (w.empty())
+        return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string s(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                        nullptr);
+    return s;
+}
+
+std::string quoted(const std::wstring& w) {
+    std::string out = "\"";
+    for (const char c : utf8(w)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string number(long long v) {
+    return std::to_string(v);
+}
+
+std::wstring className(HWND w) {
+    wchar_t buf[256] = {};
+    GetClassNameW(w, buf, 256);
+    return buf;
+}
+
+// Another process's window text, without hanging on a window that does not answer.
+std::wstring text(HWND w) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length))
+        return {};
+    std::vector<wchar_t> buf(length + 1, L'\0');
+    DWORD_PTR got = 0;
+    SendMessageTimeoutW(w, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
+                        SMTO_ABORTIFHUNG, 2000, &got);
+    return {buf.data(), got};
+}
+
+LRESULT ask(HWND w, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(w, msg, wp, lp, SMTO_ABORTIFHUNG, 2000, &result);
+    return static_cast<LRESULT>(result);
+}
+
+std::string rect(const RECT& r) {
+    return "[" + number(r.left) + "," + number(r.top) + "," + number(r.right - r.left) + "," +
+           number(r.bottom - r.top) + "]";
+}
+
+std::string describe(HWND w, HWND focus);
+
+BOOL CALLBACK collectChild(HWND w, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
+    return TRUE;
+}
+
+std::string describe(HWND w, HWND focus) {
+    const std::wstring cls = className(w);
+    RECT r{};
+    GetWindowRect(w, &r);
+    RECT client{};
+    GetClientRect(w, &client);
+    const auto style = static_cast<unsigned long>(GetWindowLongW(w, GWL_STYLE));
+    std::string out = "{\"hwnd\":" + number(reinterpret_cast<LONG_PTR>(w)) +
+                      ",\"class\":" + quoted(cls) + ",\"text\":" + quoted(text(w)) +
+                      ",\"id\":" + number(GetDlgCtrlID(w)) + ",\"style\":" + number(style) +
+                      ",\"exstyle\":" + number(GetWindowLongW(w, GWL_EXSTYLE)) +
+                      ",\"visible\":" + (IsWindowVisible(w) ? "true" : "false") +
+                      ",\"enabled\":" + (IsWindowEnabled(w) ? "true" : "false") +
+                      ",\"focused\":" + (w == focus ? "true" : "false") + ",\"rect\":" + rect(r) +
+                      ",\"client\":" + rect(client);
+    if (lstrcmpiW(cls.c_str(), L"Edit") == 0) {
+        const auto sel = static_cast<DWORD>(ask(w, EM_GETSEL));
+        out += ",\"selection\":[" + number(LOWORD(sel)) + "," + number(HIWORD(sel)) + "]";
+    }
+    if (lstrcmpiW(cls.c_str(), L"Button") == 0)
+        out += ",\"checked\":" + number(ask(w, BM_GETCHECK));
+    if (lstrcmpiW(cls.c_str(), L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON)
+        out += ",\"icon\":" + std::string(ask(w, STM_GETICON) ? "true" : "false");
+    std::vector<HWND> children;
+    EnumChildWindows(w, collectChild, reinterpret_cast<LPARAM>(&children));
+    out += ",\"children\":[";
+    bool first = true;
+    for (HWND child : children) {
+        if (GetParent(child) != w)
+            continue; // EnumChildWindows goes all the way down; each level lists its own
+        out += (first ? "" : ",") + describe(child, focus);
+        first = false;
+    }
+    return out + "]}";
+}
+
+BOOL CALLBACK collectTop(HWND w, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
+    return TRUE;
+}
+
+} // namespace
+
+int main() {
+    // Coordinates as the program under test sees them, at whatever resolution.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+    std::vector<HWND> tops;
+    EnumWindows(collectTop, reinterpret_cast<LPARAM>(&tops));
+    std::string out = "[";
+    bool first = true;
+    for (HWND w : tops) {
+        if (!IsWindowVisible(w))
+            continue;
+        DWORD pid = 0;
+        const DWORD thread = GetWindowThreadProcessId(w, &pid);
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof gui;
+        GetGUIThreadInfo(thread, &gui);
+        std::string entry = describe(w, gui.hwndFocus);
+        entry.pop_back(); // the closing brace, to add what only top-level windows have
+        entry += ",\"pid\":" + number(pid) +
+                 ",\"owner\":" + number(reinterpret_cast<LONG_PTR>(GetWindow(w, GW_OWNER))) +
+                 ",\"active\":" + (w == gui.hwndActive ? "true" : "false") +
+                 ",\"minimized\":" + (IsIconic(w) ? "true" : "false") +
+                 ",\"maximized\":" + (IsZoomed(w) ? "true" : "false") +
+                 ",\"menu\":" + (GetMenu(w) ? "true" : "false") + ",\"boxtext\":" + quoted([&] {
+                     wchar_t buf[4096] = {};
+                     GetDlgItemTextW(w, 0xFFFF, buf, 4096);
+                     return std::wstring(buf);
+                 }()) +
+                 "}";
+        out += (first ? "" : ",") + entry;
+        first = false;
+    }
+    out += "]\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), out.data(), static_cast<DWORD>(out.size()), &written,
+              nullptr);
+    return 0;
+}
