@@ -26,19 +26,41 @@ std::size_t utf16Length(std::string_view utf8) {
     return units;
 }
 
-std::string extractFileDir(std::string_view path, PathStyle style) {
-    const std::string_view delims = style == PathStyle::Windows ? "\\:" : "/";
-    const char delim = style == PathStyle::Windows ? '\\' : '/';
+namespace {
+
+template <typename Char>
+std::basic_string<Char> folderPart(std::basic_string_view<Char> path, PathStyle style) {
+    using View = std::basic_string_view<Char>;
+    const Char backslash = static_cast<Char>('\\');
+    const Char slash = static_cast<Char>('/');
+    const Char colon = static_cast<Char>(':');
+    const Char windowsDelims[] = {backslash, colon};
+    const View delims = style == PathStyle::Windows ? View(windowsDelims, 2) : View(&slash, 1);
+    const Char delim = style == PathStyle::Windows ? backslash : slash;
     const std::size_t pos = path.find_last_of(delims);
-    if (pos == std::string_view::npos)
+    if (pos == View::npos)
         return {};
     std::size_t end = pos + 1;
-    if (pos > 0 && path[pos] == delim && delims.find(path[pos - 1]) == std::string_view::npos)
+    if (pos > 0 && path[pos] == delim && delims.find(path[pos - 1]) == View::npos)
         end = pos;
-    return std::string(path.substr(0, end));
+    return std::basic_string<Char>(path.substr(0, end));
+}
+
+} // namespace
+
+std::string extractFileDir(std::string_view path, PathStyle style) {
+    return folderPart(path, style);
 }
 
 #ifndef _WIN32
+
+std::string toNative(std::string_view utf8) {
+    return std::string(utf8);
+}
+
+std::string toUtf8(std::string_view text) {
+    return std::string(text);
+}
 
 std::string getCurrentDir() {
     std::vector<char> buf(4096);
@@ -82,7 +104,36 @@ std::string fromWide(std::wstring_view wide, unsigned codePage) {
     return out;
 }
 
-std::string getCurrentDir() {
+std::wstring toNative(std::string_view utf8) {
+    return utf8ToWide(utf8);
+}
+
+std::string toUtf8(std::wstring_view text) {
+    return wideToUtf8(text);
+}
+
+std::wstring extractFileDir(std::wstring_view path, PathStyle style) {
+    return folderPart(path, style);
+}
+
+std::wstring fullPathName(const std::wstring& name) {
+    if (name.empty())
+        return name;
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD len =
+            ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (len == 0)
+            return name;
+        if (len < full.size()) {
+            full.resize(len);
+            return full;
+        }
+        full.resize(len); // len counts the terminating null when the buffer was too small
+    }
+}
+
+std::wstring getCurrentDir() {
     std::wstring buf(MAX_PATH, L'\0');
     for (;;) {
         const DWORD len = ::GetCurrentDirectoryW(static_cast<DWORD>(buf.size()), buf.data());
@@ -90,28 +141,27 @@ std::string getCurrentDir() {
             return {};
         if (len < buf.size()) {
             buf.resize(len);
-            return wideToUtf8(buf);
+            return buf;
         }
         buf.resize(len); // len counts the terminating null when the buffer was too small
     }
 }
 
-bool setCurrentDir(const std::string& dir) {
-    return !dir.empty() && ::SetCurrentDirectoryW(utf8ToWide(dir).c_str()) != 0;
+bool setCurrentDir(const std::wstring& dir) {
+    return !dir.empty() && ::SetCurrentDirectoryW(dir.c_str()) != 0;
 }
 
-bool fileExists(const std::string& name) {
+bool fileExists(const std::wstring& name) {
     if (name.empty())
         return false;
-    const std::wstring wide = utf8ToWide(name);
-    const DWORD attrs = ::GetFileAttributesW(wide.c_str());
+    const DWORD attrs = ::GetFileAttributesW(name.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES) {
         // A file that another program holds open without any sharing still exists; ask
         // the folder listing, which needs no access to the file itself.
         if (::GetLastError() != ERROR_SHARING_VIOLATION)
             return false;
         WIN32_FIND_DATAW found;
-        const HANDLE search = ::FindFirstFileW(wide.c_str(), &found);
+        const HANDLE search = ::FindFirstFileW(name.c_str(), &found);
         if (search == INVALID_HANDLE_VALUE)
             return false;
         ::FindClose(search);
@@ -124,7 +174,7 @@ bool fileExists(const std::string& name) {
         return true;
     // A link to a file counts when its target can be opened for reading, or when another
     // program holds the target open so that it cannot.
-    const HANDLE target = ::CreateFileW(wide.c_str(), GENERIC_READ,
+    const HANDLE target = ::CreateFileW(name.c_str(), GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (target == INVALID_HANDLE_VALUE)

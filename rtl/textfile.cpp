@@ -14,7 +14,12 @@ TextFile::~TextFile() {
 }
 
 void TextFile::checkName() const {
-    if (utf16Length(name_) > maxPathLength)
+#ifdef _WIN32
+    const std::size_t length = name_.size();
+#else
+    const std::size_t length = utf16Length(name_);
+#endif
+    if (length > maxPathLength)
         throw EInOutError(ioPathNotFound);
 }
 
@@ -38,7 +43,7 @@ bool TextFile::eof() {
     return peekByte() < 0;
 }
 
-std::string TextFile::readLine() {
+NativeString TextFile::readLine() {
     if (!isOpen() || writing_)
         throw EInOutError(ioFileNotOpen);
     std::string line;
@@ -61,7 +66,7 @@ std::string TextFile::readLine() {
     return fromLocal8Bit(line);
 }
 
-void TextFile::writeLine(std::string_view text) {
+void TextFile::writeLine(NativeStringView text) {
     if (!isOpen() || !writing_)
         throw EInOutError(ioNotOpenForOutput);
     writeAll(toLocal8Bit(text) + "\r\n");

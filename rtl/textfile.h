@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rtl/paths.h"
+
 namespace rtl {
 
 // A text file handle in the local 8-bit encoding, lines ended by CR LF. Every step is
@@ -18,8 +20,8 @@ public:
     TextFile& operator=(const TextFile&) = delete;
     ~TextFile();
 
-    void assign(std::string name) { name_ = std::move(name); }
-    const std::string& name() const { return name_; }
+    void assign(NativeString name) { name_ = std::move(name); }
+    const NativeString& name() const { return name_; }
     bool isOpen() const;
 
     // Opens the assigned file for reading.
@@ -30,10 +32,10 @@ public:
 
     // Reads one line: it ends at CR LF, at LF alone or at the end of the file; a Ctrl-Z byte
     // ends the file and a CR not followed by LF is dropped.
-    std::string readLine();
+    NativeString readLine();
     bool eof();
 
-    void writeLine(std::string_view text);
+    void writeLine(NativeStringView text);
 
     // Flushes what was written to the disk and releases the file.
     void close();
@@ -48,7 +50,7 @@ private:
     void checkName() const;
     void release() noexcept;
 
-    std::string name_;
+    NativeString name_;
     bool writing_ = false;
     bool atEof_ = false;
     std::vector<char> buffer_;
@@ -60,8 +62,8 @@ private:
 #endif
 };
 
-// Conversions between the program's strings (UTF-8) and the bytes of a text file.
-std::string toLocal8Bit(std::string_view text);
-std::string fromLocal8Bit(std::string_view bytes);
+// Conversions between the platform's strings and the bytes of a text file.
+std::string toLocal8Bit(NativeStringView text);
+NativeString fromLocal8Bit(std::string_view bytes);
 
 } // namespace rtl

@@ -87,9 +87,9 @@ void TextFile::reset() {
     release();
     checkName();
     // Others may go on reading and writing the file while it is read here.
-    const HANDLE file = ::CreateFileW(utf8ToWide(name_).c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE file =
+        ::CreateFileW(name_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throwLastError();
     handle_ = file;
@@ -103,8 +103,8 @@ void TextFile::rewrite(Access access) {
         ownerOnly.emplace();
     SECURITY_ATTRIBUTES* security = ownerOnly ? ownerOnly->attributes() : nullptr;
     // Others may read the file while it is written here, but not write it.
-    const HANDLE file = ::CreateFileW(utf8ToWide(name_).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                      security, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = ::CreateFileW(name_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, security,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throwLastError();
     handle_ = file;
@@ -168,12 +168,12 @@ void TextFile::close() {
 // Files hold text in the ANSI code page. Conversions are best effort and never fail:
 // characters the code page cannot hold become its closest or default character, and
 // bytes that form no character are read as well as the system can.
-std::string toLocal8Bit(std::string_view text) {
-    return fromWide(utf8ToWide(text), CP_ACP);
+std::string toLocal8Bit(std::wstring_view text) {
+    return fromWide(text, CP_ACP);
 }
 
-std::string fromLocal8Bit(std::string_view bytes) {
-    return wideToUtf8(toWide(bytes, CP_ACP));
+std::wstring fromLocal8Bit(std::string_view bytes) {
+    return toWide(bytes, CP_ACP);
 }
 
 } // namespace rtl

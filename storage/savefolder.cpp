@@ -5,19 +5,20 @@
 
 namespace tarnwick {
 
-std::string dirinfo0;
-std::string dirinfo;
+rtl::NativeString dirinfo0;
+rtl::NativeString dirinfo;
 rtl::TextFile txt;
 
 void loadSaveFolder() {
     dirinfo0 = rtl::getCurrentDir();
     dirinfo.clear();
-    if (!rtl::fileExists(dirinfoFileName))
+    const rtl::NativeString name = rtl::toNative(dirinfoFileName);
+    if (!rtl::fileExists(name))
         return;
     try {
-        txt.assign(dirinfoFileName);
+        txt.assign(name);
         txt.reset();
-        std::string line = txt.readLine();
+        rtl::NativeString line = txt.readLine();
         txt.close();
         dirinfo = std::move(line);
     } catch (const rtl::EInOutError&) {
@@ -26,17 +27,18 @@ void loadSaveFolder() {
     }
 }
 
-void storeSaveFolder(const std::string& fileName) {
+void storeSaveFolder(const rtl::NativeString& fileName) {
     dirinfo = rtl::extractFileDir(fileName);
     rtl::setCurrentDir(dirinfo);
-    txt.assign(dirinfo0 + rtl::PathDelim + dirinfoFileName);
+    txt.assign(dirinfo0 + static_cast<rtl::NativeChar>(rtl::PathDelim) +
+               rtl::toNative(dirinfoFileName));
     // Private like a password file: choosing this file in the dialog makes it one.
     txt.rewrite(rtl::TextFile::Access::OwnerOnly);
     txt.writeLine(dirinfo);
     txt.close();
 }
 
-std::string initialSaveFolder() {
+rtl::NativeString initialSaveFolder() {
     return dirinfo.empty() ? dirinfo0 : dirinfo;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "rtl/paths.h"
 #include "rtl/textfile.h"
 
 namespace tarnwick {
@@ -9,9 +10,9 @@ namespace tarnwick {
 inline constexpr const char* dirinfoFileName = "dirinfo";
 
 // The start-up folder, fixed at start-up.
-extern std::string dirinfo0;
+extern rtl::NativeString dirinfo0;
 // The folder of the last saved password file: empty, or a folder path.
-extern std::string dirinfo;
+extern rtl::NativeString dirinfo;
 // The one text-file handle used for every file the program reads or writes.
 extern rtl::TextFile txt;
 
@@ -21,9 +22,9 @@ void loadSaveFolder();
 
 // Remembers the folder of `fileName`, makes it the working directory and rewrites the
 // file "dirinfo" in the start-up folder. Throws rtl::EInOutError.
-void storeSaveFolder(const std::string& fileName);
+void storeSaveFolder(const rtl::NativeString& fileName);
 
 // The folder the save dialog opens in.
-std::string initialSaveFolder();
+rtl::NativeString initialSaveFolder();
 
 } // namespace tarnwick

@@ -4,19 +4,19 @@
 
 namespace tarnwick {
 
-std::string FileDum;
+rtl::NativeString FileDum;
 
-void writePasswordFile(const std::string& fileName, const std::string& password) {
+void writePasswordFile(const rtl::NativeString& fileName, const std::string& password) {
     txt.assign(fileName);
     txt.rewrite(rtl::TextFile::Access::OwnerOnly);
-    txt.writeLine(password);
+    txt.writeLine(rtl::toNative(password));
     txt.close();
 }
 
 void savePassword(const SavePasswordSteps& steps) {
     if (steps.password().empty())
         return;
-    const std::optional<std::string> chosen = steps.chooseFile(initialSaveFolder());
+    const std::optional<rtl::NativeString> chosen = steps.chooseFile(initialSaveFolder());
     if (!chosen)
         return;
     FileDum = *chosen;

@@ -4,16 +4,18 @@
 #include <optional>
 #include <string>
 
+#include "rtl/paths.h"
+
 namespace tarnwick {
 
 // The full path of the file chosen in the last successful save dialog of this run.
-extern std::string FileDum;
+extern rtl::NativeString FileDum;
 
 struct SavePasswordSteps {
     // The password as the window shows it now.
     std::function<std::string()> password;
     // Shows the save dialog opening in the given folder; nothing when cancelled.
-    std::function<std::optional<std::string>(const std::string& initialDir)> chooseFile;
+    std::function<std::optional<rtl::NativeString>(const rtl::NativeString& initialDir)> chooseFile;
 };
 
 // Writes the shown password as one line into a file the user chooses, remembering its
@@ -21,6 +23,6 @@ struct SavePasswordSteps {
 void savePassword(const SavePasswordSteps& steps);
 
 // Creates or empties `fileName` and writes the password as its only line.
-void writePasswordFile(const std::string& fileName, const std::string& password);
+void writePasswordFile(const rtl::NativeString& fileName, const std::string& password);
 
 } // namespace tarnwick

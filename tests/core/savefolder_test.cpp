@@ -35,7 +35,7 @@ TEST_F(SaveFolder, LoadTakesTheFirstLineOfDirinfo) {
          "/ke"},
         // The mark's bytes as the local 8-bit encoding reads them (three characters on Windows).
         {"byte-order mark kept", "\xEF\xBB\xBF/keys\r\n",
-         rtl::fromLocal8Bit("\xEF\xBB\xBF") + "/keys"},
+         rtl::toUtf8(rtl::fromLocal8Bit("\xEF\xBB\xBF")) + "/keys"},
         {"folder that does not exist", "/no/such/folder\r\n", "/no/such/folder"},
         {"taken as written", " /keys/ \t\r\n", " /keys/ \t"},
     };
@@ -44,11 +44,12 @@ TEST_F(SaveFolder, LoadTakesTheFirstLineOfDirinfo) {
         fs::remove(dirinfoFile());
         if (c.content)
             writeBytes(dirinfoFile(), *c.content);
-        tarnwick::dirinfo = "left over";
+        tarnwick::dirinfo = rtl::toNative("left over");
         tarnwick::loadSaveFolder();
         EXPECT_EQ(tarnwick::dirinfo0, start.str());
-        EXPECT_EQ(tarnwick::dirinfo, c.folder);
-        EXPECT_EQ(tarnwick::initialSaveFolder(), c.folder.empty() ? start.str() : c.folder);
+        EXPECT_EQ(rtl::toUtf8(tarnwick::dirinfo), c.folder);
+        EXPECT_EQ(tarnwick::initialSaveFolder(),
+                  c.folder.empty() ? start.str() : rtl::toNative(c.folder));
     }
 }
 
@@ -56,14 +57,14 @@ TEST_F(SaveFolder, LoadIgnoresAFolderNamedDirinfo) {
     fs::create_directory(dirinfoFile());
     tarnwick::loadSaveFolder();
     EXPECT_EQ(tarnwick::dirinfo0, start.str());
-    EXPECT_EQ(tarnwick::dirinfo, "");
+    EXPECT_TRUE(tarnwick::dirinfo.empty());
 }
 
 TEST_F(SaveFolder, StoreRemembersTheFolderInTheStartUpFolder) {
     tarnwick::loadSaveFolder();
     tarnwick::storeSaveFolder(out / "pw.txt");
     EXPECT_EQ(tarnwick::dirinfo, out.str());
-    EXPECT_EQ(readBytes(dirinfoFile()), out.str() + "\r\n");
+    EXPECT_EQ(readBytes(dirinfoFile()), line(out.str()));
     EXPECT_EQ(fs::current_path(), out.path());
     EXPECT_EQ(tarnwick::dirinfo0, start.str());
 
@@ -76,9 +77,9 @@ TEST_F(SaveFolder, StoreRemembersTheFolderInTheStartUpFolder) {
 
 TEST_F(SaveFolder, StoreKeepsTheSeparatorOfARoot) {
     tarnwick::loadSaveFolder();
-    const std::string root = start.path().root_path().string();
-    tarnwick::storeSaveFolder(root + "pw.txt");
+    const rtl::NativeString root = start.path().root_path().native();
+    tarnwick::storeSaveFolder(root + rtl::toNative("pw.txt"));
     EXPECT_EQ(tarnwick::dirinfo, root);
-    EXPECT_EQ(readBytes(dirinfoFile()), root + "\r\n");
+    EXPECT_EQ(readBytes(dirinfoFile()), line(root));
     EXPECT_EQ(fs::current_path(), fs::path(root));
 }

@@ -19,20 +19,20 @@ TEST_F(SavePassword, NothingToSaveShowsNoDialog) {
     EXPECT_TRUE(dialog.openedIn.empty());
     EXPECT_TRUE(filesIn(start).empty());
     EXPECT_TRUE(filesIn(out).empty());
-    EXPECT_EQ(tarnwick::FileDum, "");
+    EXPECT_TRUE(tarnwick::FileDum.empty());
 }
 
 TEST_F(SavePassword, CancelChangesNothing) {
-    writeBytes(dirinfoFile(), out.str() + "\r\n");
+    writeBytes(dirinfoFile(), line(out.str()));
     tarnwick::loadSaveFolder();
     tarnwick::FileDum = out / "earlier.txt";
 
     FakeDialog dialog{"Pw1#x", std::nullopt};
     dialog.save();
-    EXPECT_EQ(dialog.openedIn, std::vector<std::string>{out.str()});
+    EXPECT_EQ(dialog.openedIn, std::vector<rtl::NativeString>{out.str()});
     EXPECT_EQ(tarnwick::FileDum, out / "earlier.txt");
     EXPECT_EQ(tarnwick::dirinfo, out.str());
-    EXPECT_EQ(readBytes(dirinfoFile()), out.str() + "\r\n");
+    EXPECT_EQ(readBytes(dirinfoFile()), line(out.str()));
     EXPECT_EQ(fs::current_path(), start.path());
     EXPECT_TRUE(filesIn(out).empty());
 }
@@ -40,10 +40,10 @@ TEST_F(SavePassword, CancelChangesNothing) {
 TEST_F(SavePassword, WritesThePasswordLineAndRemembersItsFolder) {
     FakeDialog dialog{"aB3$~<>", out / "mail"};
     dialog.save();
-    EXPECT_EQ(dialog.openedIn, std::vector<std::string>{start.str()});
+    EXPECT_EQ(dialog.openedIn, std::vector<rtl::NativeString>{start.str()});
     EXPECT_EQ(readBytes(out / "mail"), "aB3$~<>\r\n");
     EXPECT_EQ(filesIn(out), std::vector<std::string>{"mail"}); // no extension added
-    EXPECT_EQ(readBytes(dirinfoFile()), out.str() + "\r\n");
+    EXPECT_EQ(readBytes(dirinfoFile()), line(out.str()));
     EXPECT_EQ(tarnwick::FileDum, out / "mail");
     EXPECT_EQ(tarnwick::dirinfo, out.str());
 
@@ -68,7 +68,7 @@ TEST_F(SavePassword, APasswordSavedIntoDirinfoItselfWins) {
     fs::current_path(start.path());
     resetState();
     tarnwick::loadSaveFolder();
-    EXPECT_EQ(tarnwick::dirinfo, "Pw1#x");
+    EXPECT_EQ(tarnwick::dirinfo, rtl::toNative("Pw1#x"));
 }
 
 TEST_F(SavePassword, AFolderNamedDirinfoStopsEverySaveBeforeThePasswordFile) {
@@ -84,32 +84,35 @@ TEST_F(SavePassword, AFolderNamedDirinfoStopsEverySaveBeforeThePasswordFile) {
 }
 
 TEST_F(SavePassword, AMissingFolderFailsAfterDirinfoNamesIt) {
-    const std::string missing = out / "missing";
-    expectSaveFails(missing + rtl::PathDelim + "pw.txt", rtl::ioPathNotFound);
+    const rtl::NativeString missing = out / "missing";
+    expectSaveFails(out / (std::string("missing") + rtl::PathDelim + "pw.txt"),
+                    rtl::ioPathNotFound);
     EXPECT_EQ(tarnwick::dirinfo, missing);
-    EXPECT_EQ(readBytes(dirinfoFile()), missing + "\r\n");
+    EXPECT_EQ(readBytes(dirinfoFile()), line(missing));
     EXPECT_EQ(fs::current_path(), start.path()); // the folder could not be entered
     EXPECT_FALSE(fs::exists(missing));
     expectNextSaveWorks();
 }
 
 TEST_F(SavePassword, ANameOver259CharactersFailsAfterDirinfoNamesItsFolder) {
-    const std::string folder = out.str() + rtl::PathDelim;
-    const std::string name = folder + std::string(rtl::maxPathLength + 1 - folder.size(), 'p');
+    const rtl::NativeString folder = out.str() + rtl::NativeChar{rtl::PathDelim};
+    const rtl::NativeString name =
+        folder + rtl::NativeString(rtl::maxPathLength + 1 - folder.size(), 'p');
     expectSaveFails(name, rtl::ioPathNotFound);
-    EXPECT_EQ(readBytes(dirinfoFile()), out.str() + "\r\n");
+    EXPECT_EQ(readBytes(dirinfoFile()), line(out.str()));
     EXPECT_TRUE(filesIn(out).empty());
     expectNextSaveWorks();
 }
 
 TEST_F(SavePassword, AStartUpFolderTooDeepForDirinfoStopsBeforeThePasswordFile) {
     // A start-up folder whose remembered-folder file has a name of 260 characters.
-    const std::string suffix = std::string(1, rtl::PathDelim) + tarnwick::dirinfoFileName;
-    std::string deep = start.str();
+    const rtl::NativeChar delim = rtl::PathDelim;
+    const rtl::NativeString suffix = delim + rtl::toNative(tarnwick::dirinfoFileName);
+    rtl::NativeString deep = start.str();
     while (deep.size() + suffix.size() < rtl::maxPathLength + 1) {
         const std::size_t room = rtl::maxPathLength + 1 - suffix.size() - deep.size();
         // Folders of at most 100 characters, the last one taking what is left.
-        deep += rtl::PathDelim + std::string(room <= 101 ? room - 1 : 50, 'd');
+        deep += delim + rtl::NativeString(room <= 101 ? room - 1 : 50, 'd');
     }
     ASSERT_EQ(deep.size() + suffix.size(), rtl::maxPathLength + 1);
     fs::create_directories(deep);

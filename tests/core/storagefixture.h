@@ -40,7 +40,10 @@ protected:
         tarnwick::FileDum.clear();
     }
 
-    std::string dirinfoFile() const { return start / "dirinfo"; }
+    rtl::NativeString dirinfoFile() const { return start / "dirinfo"; }
+
+    // A folder or password as one line of a text file.
+    static std::string line(rtl::NativeStringView text) { return rtl::toLocal8Bit(text) + "\r\n"; }
 
     testsupport::TempDir start; // the working directory at start-up
     testsupport::TempDir out;   // where passwords are saved
@@ -50,16 +53,16 @@ protected:
 // The window and its save dialog: the password it shows, the answer the user gives, and
 // the folder in which each dialog opened.
 struct FakeDialog {
-    FakeDialog(std::string shown, std::optional<std::string> chosen)
+    FakeDialog(std::string shown, std::optional<rtl::NativeString> chosen)
         : password(std::move(shown)), answer(std::move(chosen)) {}
 
     std::string password;
-    std::optional<std::string> answer;
-    std::vector<std::string> openedIn;
+    std::optional<rtl::NativeString> answer;
+    std::vector<rtl::NativeString> openedIn;
 
     tarnwick::SavePasswordSteps steps() {
         return {[this] { return password; },
-                [this](const std::string& initialDir) {
+                [this](const rtl::NativeString& initialDir) {
                     openedIn.push_back(initialDir);
                     return answer;
                 }};
@@ -77,7 +80,7 @@ protected:
     }
 
     // Saves a password to `chosen` and expects the I/O error `code`, with no file left open.
-    void expectSaveFails(const std::string& chosen, int code) {
+    void expectSaveFails(const rtl::NativeString& chosen, int code) {
         FakeDialog dialog{"Pw1#x", chosen};
         EXPECT_TRUE(testsupport::failsWith(code, [&] { dialog.save(); }));
         EXPECT_EQ(tarnwick::FileDum, chosen);
@@ -88,7 +91,7 @@ protected:
         FakeDialog next{"next", out / "next.txt"};
         next.save();
         EXPECT_EQ(testsupport::readBytes(out / "next.txt"), "next\r\n");
-        EXPECT_EQ(testsupport::readBytes(dirinfoFile()), out.str() + "\r\n");
+        EXPECT_EQ(testsupport::readBytes(dirinfoFile()), line(out.str()));
     }
 
     std::vector<std::string> filesIn(const testsupport::TempDir& dir) const {

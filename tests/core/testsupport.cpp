@@ -37,8 +37,8 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
-std::string TempDir::operator/(std::string_view name) const {
-    return (path_ / fromUtf8(name)).string();
+rtl::NativeString TempDir::operator/(std::string_view name) const {
+    return (path_ / fromUtf8(name)).native();
 }
 
 fs::path fromUtf8(std::string_view utf8) {

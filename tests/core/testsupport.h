@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "rtl/paths.h"
+
 namespace testsupport {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
@@ -20,8 +22,8 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     // The folder, or a name inside it, as the program's code takes paths.
-    std::string str() const { return path_.string(); }
-    std::string operator/(std::string_view name) const;
+    rtl::NativeString str() const { return path_.native(); }
+    rtl::NativeString operator/(std::string_view name) const;
 
 private:
     std::filesystem::path path_;

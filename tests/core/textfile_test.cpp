@@ -74,28 +74,28 @@ TEST_F(TextFileTest, ReadsTheFirstLineByTheTextFileRules) {
          "on", std::nullopt},
         {"Ctrl-Z starting a line", std::string("one\r\n\x1atwo"), "one", std::nullopt},
         // The mark's bytes as the local 8-bit encoding reads them (three characters on Windows).
-        {"UTF-8 BOM kept", "\xEF\xBB\xBF/keys\r\n", rtl::fromLocal8Bit("\xEF\xBB\xBF") + "/keys",
-         std::nullopt},
+        {"UTF-8 BOM kept", "\xEF\xBB\xBF/keys\r\n",
+         rtl::toUtf8(rtl::fromLocal8Bit("\xEF\xBB\xBF")) + "/keys", std::nullopt},
         {"empty file", "", "", std::nullopt},
         {"empty first line", "\r\ntwo", "", "two"},
         {"NUL kept", std::string("a\0b\r\n", 5), std::string("a\0b", 3), std::nullopt},
         {"100,000-byte line", longLine + "\r\nend", longLine, "end"},
         {"CR LF split between reads", nearChunk + "\r\ntwo", nearChunk, "two"},
     };
-    const std::string name = dir / "f";
+    const rtl::NativeString name = dir / "f";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeBytes(name, c.bytes);
         file.assign(name);
         file.reset();
         EXPECT_EQ(file.eof(), c.bytes.empty() || c.bytes[0] == '\x1a');
-        EXPECT_EQ(file.readLine(), c.first);
+        EXPECT_EQ(rtl::toUtf8(file.readLine()), c.first);
         if (c.second) {
             ASSERT_FALSE(file.eof());
-            EXPECT_EQ(file.readLine(), *c.second);
+            EXPECT_EQ(rtl::toUtf8(file.readLine()), *c.second);
         } else {
             EXPECT_TRUE(file.eof());
-            EXPECT_EQ(file.readLine(), "");
+            EXPECT_TRUE(file.readLine().empty());
         }
         file.close();
         EXPECT_FALSE(file.isOpen());
@@ -103,13 +103,13 @@ TEST_F(TextFileTest, ReadsTheFirstLineByTheTextFileRules) {
 }
 
 TEST_F(TextFileTest, WritesLinesEndedByCrLfOverAnyOldContent) {
-    const std::string name = dir / "out.txt";
+    const rtl::NativeString name = dir / "out.txt";
     writeBytes(name, "a much longer earlier content\r\nand a second line\r\n");
     file.assign(name);
     file.rewrite();
-    file.writeLine("first");
-    file.writeLine("");
-    file.writeLine("#$%&");
+    file.writeLine(rtl::toNative("first"));
+    file.writeLine({});
+    file.writeLine(rtl::toNative("#$%&"));
     file.close();
     EXPECT_EQ(readBytes(name), "first\r\n\r\n#$%&\r\n");
 
@@ -124,13 +124,13 @@ TEST_F(TextFileTest, MissingFilesAndFoldersHaveTheirOwnCodes) {
     fs::current_path(dir.path());
     struct Case {
         const char* what;
-        std::string name;
+        rtl::NativeString name;
         bool write;
         int code;
     };
     const Case cases[] = {
         {"missing file", dir / "none.txt", false, rtl::ioFileNotFound},
-        {"missing file, relative name", "none.txt", false, rtl::ioFileNotFound},
+        {"missing file, relative name", rtl::toNative("none.txt"), false, rtl::ioFileNotFound},
         {"missing folder", dir / "nodir/pw.txt", false, rtl::ioPathNotFound},
         {"missing folder, writing", dir / "nodir/pw.txt", true, rtl::ioPathNotFound},
         {"file used as folder", dir / "plain/pw.txt", false, rtl::ioPathNotFound},
@@ -146,7 +146,7 @@ TEST_F(TextFileTest, MissingFilesAndFoldersHaveTheirOwnCodes) {
     // The handle is ready for the next file at once.
     file.assign(dir / "plain");
     file.reset();
-    EXPECT_EQ(file.readLine(), "x");
+    EXPECT_EQ(file.readLine(), rtl::toNative("x"));
     file.close();
 }
 
@@ -170,25 +170,25 @@ TEST_F(TextFileTest, NamesLongerThan259CharactersAreRefused) {
     };
     const Fill fills[] = {{"n", 1}, {"\xC3\xA9", 1}, {"\xE2\x82\xAC", 1}, {"\xF0\x9F\x98\x80", 2}};
     if (dir.str().size() > 200)
-        GTEST_SKIP() << "temporary folder name too long: " << dir.str();
+        GTEST_SKIP() << "temporary folder name too long: " << dir.path();
     int round = 0;
     for (const auto& fill : fills) {
         SCOPED_TRACE(fill.text);
-        const std::string base = dir / std::to_string(round++);
-        fs::create_directory(base);
+        const std::string base = rtl::toUtf8(dir / std::to_string(round++));
+        fs::create_directory(testsupport::fromUtf8(base));
 
         const std::string longest = nameOfLength(base, fill.text, fill.units, rtl::maxPathLength);
-        file.assign(longest);
+        file.assign(rtl::toNative(longest));
         file.rewrite();
-        file.writeLine("x");
+        file.writeLine(rtl::toNative("x"));
         file.close();
         file.reset();
-        EXPECT_EQ(file.readLine(), "x");
+        EXPECT_EQ(file.readLine(), rtl::toNative("x"));
         file.close();
 
         const std::string tooLong =
             nameOfLength(base, fill.text, fill.units, rtl::maxPathLength + 1);
-        file.assign(tooLong);
+        file.assign(rtl::toNative(tooLong));
         EXPECT_TRUE(failsWith(rtl::ioPathNotFound, [&] { file.rewrite(); }));
         EXPECT_FALSE(fs::exists(testsupport::fromUtf8(tooLong)));
         // Refused even where the file exists and the system could open it.

@@ -15,7 +15,7 @@ using namespace winsupport;
 TEST(WinFileExists, CountsFilesEvenWhileHeldButNeverFolders) {
     TempFolder dir;
     CwdGuard cwd;
-    ASSERT_TRUE(rtl::setCurrentDir(dir.path()));
+    ASSERT_TRUE(rtl::setCurrentDir(wide(dir.path())));
     writeBytes(dir / "plain", "x");
     writeBytes(dir / "empty", "");
     writeBytes(dir / "hidden", "x");
@@ -41,7 +41,7 @@ TEST(WinFileExists, CountsFilesEvenWhileHeldButNeverFolders) {
         {dir / "plain\\x", false}, {dir / "a<b", false},     {"", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(rtl::fileExists(c.name), c.exists) << '"' << c.name << '"';
+        EXPECT_EQ(rtl::fileExists(wide(c.name)), c.exists) << '"' << c.name << '"';
 }
 
 TEST(WinCurrentDir, RoundTripsAnyFolderNameAndKeepsTheBackslashOnlyAtADriveRoot) {
@@ -58,25 +58,25 @@ TEST(WinCurrentDir, RoundTripsAnyFolderNameAndKeepsTheBackslashOnlyAtADriveRoot)
         SCOPED_TRACE(folder);
         if (folder != dir.path())
             makeFolder(folder);
-        ASSERT_TRUE(rtl::setCurrentDir(folder));
-        EXPECT_EQ(rtl::getCurrentDir(), folder);
+        ASSERT_TRUE(rtl::setCurrentDir(wide(folder)));
+        EXPECT_EQ(rtl::getCurrentDir(), wide(folder));
         writeBytes("here.txt", "x"); // the system uses it too
         EXPECT_EQ(readBytes(folder + "\\here.txt"), "x");
     }
 
     // A failed change leaves the working directory where it was.
-    EXPECT_FALSE(rtl::setCurrentDir(dir / "missing"));
-    EXPECT_FALSE(rtl::setCurrentDir(folders[2] + "\\here.txt"));
-    EXPECT_FALSE(rtl::setCurrentDir(""));
-    EXPECT_EQ(rtl::getCurrentDir(), folders[2]);
+    EXPECT_FALSE(rtl::setCurrentDir(wide(dir / "missing")));
+    EXPECT_FALSE(rtl::setCurrentDir(wide(folders[2] + "\\here.txt")));
+    EXPECT_FALSE(rtl::setCurrentDir(L""));
+    EXPECT_EQ(rtl::getCurrentDir(), wide(folders[2]));
 
     const std::optional<std::string> root = scratchDriveRoot();
     if (!root)
         GTEST_SKIP() << "no scratch drive for the drive-root case";
-    ASSERT_TRUE(rtl::setCurrentDir(*root));
-    EXPECT_EQ(rtl::getCurrentDir(), *root);
-    ASSERT_TRUE(rtl::setCurrentDir(root->substr(0, 2))); // "T:" alone stays on that drive
-    EXPECT_EQ(rtl::getCurrentDir(), *root);
+    ASSERT_TRUE(rtl::setCurrentDir(wide(*root)));
+    EXPECT_EQ(rtl::getCurrentDir(), wide(*root));
+    ASSERT_TRUE(rtl::setCurrentDir(wide(root->substr(0, 2)))); // "T:" alone stays on that drive
+    EXPECT_EQ(rtl::getCurrentDir(), wide(*root));
 }
 
 // Paths are split and titles derived at backslashes by default in the Windows build.

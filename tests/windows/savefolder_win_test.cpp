@@ -20,19 +20,19 @@ namespace {
 class WinSaveFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(rtl::setCurrentDir(startup.path()));
+        ASSERT_TRUE(rtl::setCurrentDir(wide(startup.path())));
         tarnwick::FileDum.clear();
     }
 
-    // Start-up as the program does it, and what it remembered.
+    // Start-up as the program does it, and what it remembered (as UTF-8).
     std::string load() {
         tarnwick::loadSaveFolder();
-        return tarnwick::dirinfo;
+        return rtl::wideToUtf8(tarnwick::dirinfo);
     }
 
     tarnwick::SavePasswordSteps saveTo(const std::string& file) {
         return {[] { return std::string("Pw#1"); },
-                [file](const std::string&) { return std::optional<std::string>(file); }};
+                [file](const std::wstring&) { return std::optional<std::wstring>(wide(file)); }};
     }
 
     TempFolder startup;
@@ -69,8 +69,9 @@ TEST_F(WinSaveFolderTest, LoadReadsTheFirstLineThroughTheAnsiCodePage) {
         SCOPED_TRACE(c.what);
         writeBytes(startup / "dirinfo", c.bytes);
         EXPECT_EQ(load(), c.folder);
-        EXPECT_EQ(tarnwick::dirinfo0, startup.path());
-        EXPECT_EQ(tarnwick::initialSaveFolder(), c.folder.empty() ? startup.path() : c.folder);
+        EXPECT_EQ(tarnwick::dirinfo0, wide(startup.path()));
+        EXPECT_EQ(tarnwick::initialSaveFolder(),
+                  wide(c.folder.empty() ? startup.path() : c.folder));
     }
 }
 
@@ -111,14 +112,14 @@ TEST_F(WinSaveFolderTest, StoreRemembersTheFolderForTheNextRun) {
     load();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        tarnwick::storeSaveFolder(c.file);
-        EXPECT_EQ(tarnwick::dirinfo, c.folder);
+        tarnwick::storeSaveFolder(wide(c.file));
+        EXPECT_EQ(tarnwick::dirinfo, wide(c.folder));
         EXPECT_EQ(readBytes(startup / "dirinfo"), c.line + "\r\n");
         if (c.folderExists) {
-            EXPECT_EQ(rtl::getCurrentDir(), c.folder);
+            EXPECT_EQ(rtl::getCurrentDir(), wide(c.folder));
         }
         // The next run starts in the start-up folder again.
-        ASSERT_TRUE(rtl::setCurrentDir(startup.path()));
+        ASSERT_TRUE(rtl::setCurrentDir(wide(startup.path())));
         EXPECT_EQ(load(), c.folder);
     }
 }
@@ -129,13 +130,13 @@ TEST_F(WinSaveFolderTest, WorksWithTheStartupFolderAtADriveRoot) {
     const std::optional<std::string> root = scratchDriveRoot();
     if (!root)
         GTEST_SKIP() << "no scratch drive for the drive-root case";
-    ASSERT_TRUE(rtl::setCurrentDir(*root));
+    ASSERT_TRUE(rtl::setCurrentDir(wide(*root)));
     DeleteFileW(wide(*root + "dirinfo").c_str());
     EXPECT_EQ(load(), "");
-    EXPECT_EQ(tarnwick::dirinfo0, *root);
+    EXPECT_EQ(tarnwick::dirinfo0, wide(*root));
 
     tarnwick::savePassword(saveTo(*root + "pw.txt"));
-    EXPECT_EQ(tarnwick::dirinfo, *root);
+    EXPECT_EQ(tarnwick::dirinfo, wide(*root));
     EXPECT_EQ(readBytes(*root + "dirinfo"), *root + "\r\n");
     EXPECT_EQ(readBytes(*root + "pw.txt"), "Pw#1\r\n");
     EXPECT_EQ(load(), *root);
@@ -160,7 +161,7 @@ TEST_F(WinSaveFolderTest, SaveFailuresStopAtTheFirstFileThatCannotBeWritten) {
         SCOPED_TRACE(c.what);
         TempFolder start;
         TempFolder target;
-        ASSERT_TRUE(rtl::setCurrentDir(start.path()));
+        ASSERT_TRUE(rtl::setCurrentDir(wide(start.path())));
         load();
         const bool blocksDirinfo = std::string(c.blocked) == "dirinfo";
         const std::string blocked = blocksDirinfo ? start / c.blocked : target / c.blocked;
@@ -176,8 +177,8 @@ TEST_F(WinSaveFolderTest, SaveFailuresStopAtTheFirstFileThatCannotBeWritten) {
         const std::string file = target / "pw.txt";
         EXPECT_TRUE(failsWith(c.code, [&] { tarnwick::savePassword(saveTo(file)); }));
         EXPECT_FALSE(tarnwick::txt.isOpen());
-        EXPECT_EQ(tarnwick::FileDum, file);
-        EXPECT_EQ(tarnwick::dirinfo, target.path());
+        EXPECT_EQ(tarnwick::FileDum, wide(file));
+        EXPECT_EQ(tarnwick::dirinfo, wide(target.path()));
         if (blocksDirinfo) {
             EXPECT_FALSE(exists(file)) << "no password file after the folder failed";
         } else {
@@ -193,6 +194,6 @@ TEST_F(WinSaveFolderTest, SaveFailuresStopAtTheFirstFileThatCannotBeWritten) {
             tarnwick::savePassword(saveTo(file));
             EXPECT_EQ(readBytes(file), "Pw#1\r\n");
         }
-        ASSERT_TRUE(rtl::setCurrentDir(startup.path())); // so that the folders can go
+        ASSERT_TRUE(rtl::setCurrentDir(wide(startup.path()))); // so that the folders can go
     }
 }

@@ -55,7 +55,7 @@ TEST_F(WinTextFileTest, OpenFailuresCarryTheSystemErrorCodes) {
             other.emplace(name, c.heldAccess, c.heldShare);
             ASSERT_TRUE(other->ok()) << other->error();
         }
-        file.assign(name);
+        file.assign(wide(name));
         EXPECT_TRUE(failsWith(c.code, [&] { c.write ? file.rewrite() : file.reset(); }));
         EXPECT_FALSE(file.isOpen());
         other.reset();
@@ -65,9 +65,9 @@ TEST_F(WinTextFileTest, OpenFailuresCarryTheSystemErrorCodes) {
     }
     // The handle is ready for the next file at once.
     writeBytes(dir / "plain.txt", "x\r\n");
-    file.assign(dir / "plain.txt");
+    file.assign(wide(dir / "plain.txt"));
     file.reset();
-    EXPECT_EQ(file.readLine(), "x");
+    EXPECT_EQ(file.readLine(), L"x");
     file.close();
 }
 
@@ -89,7 +89,7 @@ TEST_F(WinTextFileTest, OthersMayReadWhileTheFileIsOpenButNotWriteWhileItIsWritt
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeBytes(name, "content\r\n");
-        file.assign(name);
+        file.assign(wide(name));
         c.weWrite ? file.rewrite() : file.reset();
         const Held other(name, c.otherAccess, shareAll);
         EXPECT_EQ(other.ok(), c.otherMayOpen);
@@ -106,9 +106,9 @@ TEST_F(WinTextFileTest, ReadsAFileThatAnotherProgramHoldsOpenForWriting) {
     writeBytes(name, "C:\\keys\r\n");
     const Held writer(name, GENERIC_WRITE, FILE_SHARE_READ);
     ASSERT_TRUE(writer.ok());
-    file.assign(name);
+    file.assign(wide(name));
     file.reset();
-    EXPECT_EQ(file.readLine(), "C:\\keys");
+    EXPECT_EQ(file.readLine(), L"C:\\keys");
     file.close();
 }
 
@@ -116,9 +116,9 @@ TEST_F(WinTextFileTest, AReadOnlyFileCanBeReadButNotRewritten) {
     const std::string name = dir / "ro.txt";
     writeBytes(name, "keep\r\n");
     ASSERT_TRUE(SetFileAttributesW(wide(name).c_str(), FILE_ATTRIBUTE_READONLY));
-    file.assign(name);
+    file.assign(wide(name));
     file.reset();
-    EXPECT_EQ(file.readLine(), "keep");
+    EXPECT_EQ(file.readLine(), L"keep");
     file.close();
 
     if (Held(name, GENERIC_WRITE, FILE_SHARE_READ).ok())
@@ -133,14 +133,14 @@ TEST_F(WinTextFileTest, AFullDiskFailsTheWriteWith112AndReleasesTheFile) {
     const std::string full = "Z:\\dev\\full";
     if (!Held(full, GENERIC_WRITE, shareAll).ok())
         GTEST_SKIP() << "no always-full device here";
-    file.assign(full);
+    file.assign(wide(full));
     file.rewrite();
-    EXPECT_TRUE(failsWith(rtl::ioDiskFullOs, [&] { file.writeLine("pw"); }));
+    EXPECT_TRUE(failsWith(rtl::ioDiskFullOs, [&] { file.writeLine(L"pw"); }));
     EXPECT_FALSE(file.isOpen());
 
-    file.assign(dir / "next.txt");
+    file.assign(wide(dir / "next.txt"));
     file.rewrite();
-    file.writeLine("pw");
+    file.writeLine(L"pw");
     file.close();
     EXPECT_EQ(readBytes(dir / "next.txt"), "pw\r\n");
 }
@@ -166,20 +166,20 @@ TEST_F(WinTextFileTest, TextIsWrittenAndReadInTheAnsiCodePage) {
     const std::string name = dir / "acp.txt";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        file.assign(name);
+        file.assign(wide(name));
         file.rewrite();
-        file.writeLine(c.text);
+        file.writeLine(wide(c.text));
         file.close();
         EXPECT_EQ(readBytes(name), c.bytes + "\r\n");
         file.reset();
-        EXPECT_EQ(file.readLine(), c.readsBack ? c.text : "??");
+        EXPECT_EQ(file.readLine(), wide(c.readsBack ? c.text : "??"));
         file.close();
     }
 
     // Bytes the code page leaves undefined are read as the system maps them, without error.
     writeBytes(name, "a\x81z\r\n");
     file.reset();
-    EXPECT_EQ(file.readLine(), "a\xC2\x81z");
+    EXPECT_EQ(file.readLine(), L"a\x81z");
     file.close();
 }
 
@@ -248,29 +248,29 @@ TEST_F(WinTextFileTest, NewOwnerOnlyFilesAdmitTheirOwnerAlone) {
     bool userAdmitted = false;
 
     const std::string fresh = dir / "pw.txt";
-    file.assign(fresh);
+    file.assign(wide(fresh));
     file.rewrite(rtl::TextFile::Access::OwnerOnly);
-    file.writeLine("first");
+    file.writeLine(L"first");
     file.close();
     EXPECT_EQ(othersAdmitted(fresh, sid, &userAdmitted), std::vector<std::string>{});
     EXPECT_TRUE(userAdmitted);
     // The owner can write it again and read it.
     file.rewrite(rtl::TextFile::Access::OwnerOnly);
-    file.writeLine("second");
+    file.writeLine(L"second");
     file.close();
     file.reset();
-    EXPECT_EQ(file.readLine(), "second");
+    EXPECT_EQ(file.readLine(), L"second");
     file.close();
 
     const std::string earlier = dir / "old.txt";
-    file.assign(earlier);
+    file.assign(wide(earlier));
     file.rewrite();
-    file.writeLine("earlier");
+    file.writeLine(L"earlier");
     file.close();
     const std::vector<std::string> admittedBefore = othersAdmitted(earlier, sid, &userAdmitted);
     ASSERT_NE(admittedBefore, std::vector<std::string>{}) << "the check must tell them apart";
     file.rewrite(rtl::TextFile::Access::OwnerOnly);
-    file.writeLine("pw");
+    file.writeLine(L"pw");
     file.close();
     EXPECT_EQ(othersAdmitted(earlier, sid, &userAdmitted), admittedBefore);
     EXPECT_EQ(readBytes(earlier), "pw\r\n");
