@@ -27,7 +27,7 @@ std::wstring exePath() {
 
 TApplication::TApplication(HINSTANCE instance)
     : Instance(instance),
-      Title(rtl::utf8ToWide(rtl::applicationTitle(rtl::wideToUtf8(exePath())))) {
+      Title(rtl::toNative(rtl::applicationTitle(rtl::toUtf8(exePath())))) {
     Application = this;
 }
 
@@ -41,7 +41,7 @@ void TApplication::messageBox(const std::wstring& text) const {
 }
 
 void TApplication::showException(const std::exception& e) const {
-    MessageBoxW(boxOwner(), rtl::utf8ToWide(e.what()).c_str(), Title.c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(boxOwner(), rtl::toNative(e.what()).c_str(), Title.c_str(), MB_OK | MB_ICONERROR);
 }
 
 int mainWindowShowCommand(bool launcherSetShowWindow, WORD launcherShowWindow) {

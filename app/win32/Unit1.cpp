@@ -402,16 +402,16 @@ void TForm1::Button1Click() {
             },
         .showPassword =
             [this](const std::string& password) {
-                SetWindowTextW(Edit1, rtl::utf8ToWide(password).c_str());
+                SetWindowTextW(Edit1, rtl::toNative(password).c_str());
             },
         .showMessage =
-            [](const std::string& text) { Application->messageBox(rtl::utf8ToWide(text)); },
+            [](const std::string& text) { Application->messageBox(rtl::toNative(text)); },
     });
 }
 
 void TForm1::SavePassword1Click() {
     tarnwick::savePassword({
-        .password = [] { return rtl::wideToUtf8(windowText(Form1->Edit1)); },
+        .password = [] { return rtl::toUtf8(windowText(Form1->Edit1)); },
         .chooseFile =
             [this](const rtl::NativeString& initialDir) -> std::optional<rtl::NativeString> {
             SaveDialog1.InitialDir = initialDir;

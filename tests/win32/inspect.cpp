@@ -87,6 +87,8 @@ std::string describe(HWND w, HWND focus) {
     GetWindowRect(w, &r);
     RECT client{};
     GetClientRect(w, &client);
+    POINT origin{0, 0};
+    ClientToScreen(w, &origin);
     const auto style = static_cast<unsigned long>(GetWindowLongW(w, GWL_STYLE));
     std::string out = "{\"hwnd\":" + number(reinterpret_cast<LONG_PTR>(w)) +
                       ",\"class\":" + quoted(cls) + ",\"text\":" + quoted(text(w)) +
@@ -95,7 +97,8 @@ std::string describe(HWND w, HWND focus) {
                       ",\"visible\":" + (IsWindowVisible(w) ? "true" : "false") +
                       ",\"enabled\":" + (IsWindowEnabled(w) ? "true" : "false") +
                       ",\"focused\":" + (w == focus ? "true" : "false") + ",\"rect\":" + rect(r) +
-                      ",\"client\":" + rect(client);
+                      ",\"client\":" + rect(client) + ",\"origin\":[" + number(origin.x) + "," +
+                      number(origin.y) + "]";
     if (lstrcmpiW(cls.c_str(), L"Edit") == 0) {
         const auto sel = static_cast<DWORD>(ask(w, EM_GETSEL));
         out += ",\"selection\":[" + number(LOWORD(sel)) + "," + number(HIWORD(sel)) + "]";
@@ -111,7 +114,9 @@ std::string describe(HWND w, HWND focus) {
     for (HWND child : children) {
         if (GetParent(child) != w)
             continue; // EnumChildWindows goes all the way down; each level lists its own
-        out += (first ? "" : ",") + describe(child, focus);
+        if (!first)
+            out += ',';
+        out += describe(child, focus);
         first = false;
     }
     return out + "]}";
@@ -152,7 +157,9 @@ int main() {
                      return std::wstring(buf);
                  }()) +
                  "}";
-        out += (first ? "" : ",") + entry;
+        if (!first)
+            out += ',';
+        out += entry;
         first = false;
     }
     out += "]\n";

@@ -1,0 +1,284 @@
+"""Harness for driving tarnwick.exe under Wine on a private X server.
+
+The X server and the window manager come from the Linux program's harness (tests/e2e);
+this module adds what Wine needs: a private prefix with Tahoma, a Wine server per
+desktop, the program's runs, and the inspector (inspect.exe), a console program in the
+same prefix that reads what X cannot show a test: the texts of message boxes, whether a
+box shows an icon, the contents of edits, check states, focus and client rectangles.
+
+Environment:
+  TARNWICK_EXE             the program to test (required)
+  TARNWICK_INSPECT         the inspector (required)
+  TARNWICK_E2E_ARTIFACTS   where screenshots of failed tests go (default: a temp folder)
+"""
+
+import atexit
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import e2e  # noqa: E402  (the X server and window manager start-up)
+from e2e import TIMEOUT, read_saved, stop_group, wait_until  # noqa: E402,F401
+
+MAIN_TITLE = e2e.MAIN_TITLE
+# The controls' ids in the program (app/win32/Unit1.cpp).
+CONTROL_IDS = {"Label1": 101, "Label2": 102, "Edit1": 103, "Button1": 104, "SpinEdit1": 105,
+               "SpinEdit1.UpDown": 106, "CheckBox1": 107}
+CAPTION = "tarnwick"  # the title the program derives from tarnwick.exe
+TAHOMA = ("/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf")
+
+
+def wine_tool(name):
+    return shutil.which(name) or os.path.join("/usr/lib/wine", name)
+
+
+WINE = wine_tool("wine64")
+WINESERVER = wine_tool("wineserver")
+
+BASE_ENV = {
+    "WINEDEBUG": "-all",
+    "WINEDLLOVERRIDES": "mscoree=;mshtml=",  # no .NET or HTML engine to offer
+}
+
+_prefix = None
+
+
+def prefix():
+    """One Wine prefix for this test process, made once, with Tahoma installed."""
+    global _prefix
+    if _prefix is None:
+        root = tempfile.mkdtemp(prefix="tarnwick-wine-")
+        atexit.register(shutil.rmtree, root, ignore_errors=True)
+        path = os.path.join(root, "prefix")
+        os.mkdir(path)
+        env = dict(BASE_ENV, PATH=os.environ.get("PATH", "/usr/bin:/bin"), HOME=root,
+                   WINEPREFIX=path)
+        subprocess.run([WINE, "wineboot", "--init"], env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True,
+                       timeout=300)
+        # Wine does not find Debian's copy of Wine's Tahoma by itself.
+        fonts = os.path.join(path, "drive_c", "windows", "Fonts")
+        for font in TAHOMA:
+            shutil.copy(font, fonts)
+        key = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts"
+        for name, file in (("Tahoma (TrueType)", "tahoma.ttf"),
+                           ("Tahoma Bold (TrueType)", "tahomabd.ttf")):
+            subprocess.run([WINE, "reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", file, "/f"],
+                           env=env, capture_output=True, check=True, timeout=120)
+        subprocess.run([WINESERVER, "-w"], env=env, timeout=120)
+        atexit.register(subprocess.run, [WINESERVER, "-k"], env=env, capture_output=True)
+        _prefix = path
+    return _prefix
+
+
+class WineDesktop(e2e.Desktop):
+    """An X display with a window manager and a Wine server of its own, at a given
+    screen size and system resolution (Wine's LogPixels)."""
+
+    def __init__(self, screen="1280x1024", dpi=96):
+        self.screen = screen
+        super().__init__()
+        try:
+            self.env.update(BASE_ENV, WINEPREFIX=prefix())
+            self.wine(["reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                       "/t", "REG_DWORD", "/d", str(dpi), "/f"])
+            # The server keeps running between programs: a warm start takes about 0.4 s.
+            subprocess.run([WINESERVER, "-k"], env=self.env, capture_output=True)
+            subprocess.run([WINESERVER, "-p"], env=self.env, check=True, timeout=TIMEOUT)
+        except BaseException:
+            self.close()
+            raise
+
+    def _spawn(self, cmd, log, **kw):
+        if cmd[0] == "Xvfb":
+            cmd = [f"{self.screen}x24" if a == "1280x1024x24" else a for a in cmd]
+        return super()._spawn(cmd, log, **kw)
+
+    def _start_bus(self):
+        pass  # Wine's programs use no session bus
+
+    def close(self):
+        if "WINEPREFIX" in getattr(self, "env", {}):
+            subprocess.run([WINESERVER, "-k"], env=self.env, capture_output=True)
+        super().close()
+
+    def wine(self, args, timeout=120):
+        out = subprocess.run([WINE, *args], env=self.env, capture_output=True, timeout=timeout)
+        if out.returncode != 0:
+            raise RuntimeError(f"wine {args[0]} ended with {out.returncode}: "
+                               f"{out.stderr.decode(errors='replace')}")
+        return out.stdout
+
+    def windows(self):
+        """Every visible top-level window, as the inspector reports it."""
+        return json.loads(self.wine([os.environ["TARNWICK_INSPECT"]], timeout=TIMEOUT))
+
+
+def find(window, cls, text=None):
+    """The first descendant of an inspected window with this class (and text)."""
+    for child in window["children"]:
+        if child["class"].lower() == cls.lower() and (text is None or child["text"] == text):
+            return child
+        found = find(child, cls, text)
+        if found:
+            return found
+    return None
+
+
+def center(window):
+    x, y, w, h = window["rect"]
+    return x + w // 2, y + h // 2
+
+
+class WineProgram:
+    """One run of tarnwick.exe on a WineDesktop."""
+
+    def __init__(self, desktop, exe, cwd, logdir):
+        self.desktop = desktop
+        self.log = os.path.join(logdir, f"tarnwick-{time.monotonic_ns()}.log")
+        with open(self.log, "wb") as logfile:
+            self.proc = subprocess.Popen([WINE, exe], cwd=cwd, env=desktop.env,
+                                         stdin=subprocess.DEVNULL, stdout=logfile,
+                                         stderr=subprocess.STDOUT, start_new_session=True)
+
+    def stop(self):
+        stop_group(self.proc, grace=2.0)
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def wait_exit(self, timeout=10.0):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program did not end within {timeout:.0f}s") from None
+
+    def _check_alive(self):
+        if not self.alive():
+            with open(self.log, errors="replace") as f:
+                raise AssertionError(
+                    f"the program ended with code {self.proc.returncode}; log:\n{f.read()}")
+
+    def window(self, cls, title=None, active=True):
+        """The one top-level window with this class (and title) once it is there (and
+        active): the inspector's description of it."""
+        def found():
+            self._check_alive()
+            wins = [w for w in self.desktop.windows()
+                    if w["class"] == cls and (title is None or w["text"] == title)]
+            if len(wins) != 1 or (active and not wins[0]["active"]):
+                return None
+            return wins[0]
+        return wait_until(found, f"a window {cls} {title!r}", interval=0.1)
+
+    def main_window(self, active=True):
+        return self.window("TForm1", MAIN_TITLE, active)
+
+    def box(self, caption=CAPTION):
+        """The open message box with this caption."""
+        return self.window("#32770", caption)
+
+    def save_dialog(self):
+        return wait_until(lambda: next((w for w in self.desktop.windows()
+                                        if w["class"] == "#32770" and w["active"]
+                                        and find(w, "ComboBox")), None),
+                          "the save dialog", interval=0.1)
+
+    def wait_gone(self, hwnd):
+        wait_until(lambda: all(w["hwnd"] != hwnd for w in self.desktop.windows()),
+                   f"window {hwnd} to close", interval=0.1)
+
+    def control(self, name, main=None):
+        """A control of the main window by its name in the form (SpinEdit1 is its edit)."""
+        main = main or self.main_window(active=False)
+        return next(c for c in main["children"] if c["id"] == CONTROL_IDS[name])
+
+    def click(self, name):
+        self.desktop.click(*center(self.control(name)))
+
+    def menu(self, letter):
+        """Chooses an item of the File menu by keyboard: Alt+F, then its letter."""
+        self.main_window()
+        self.desktop.key("alt+f")
+        time.sleep(0.3)  # Wine's menu is an X popup that takes the keyboard once mapped
+        self.desktop.key(letter)
+
+
+class WineTestCase(unittest.TestCase):
+    """One WineDesktop per class; the program in a fresh start-up folder per test."""
+
+    screen = "1280x1024"
+    dpi = 96
+
+    @classmethod
+    def setUpClass(cls):
+        cls.exe = os.environ.get("TARNWICK_EXE", "")
+        if not os.path.isfile(cls.exe) or not os.path.isfile(os.environ.get("TARNWICK_INSPECT", "")):
+            raise RuntimeError("TARNWICK_EXE and TARNWICK_INSPECT must name the built programs")
+        cls.artifacts = os.environ.get("TARNWICK_E2E_ARTIFACTS") or tempfile.gettempdir()
+        os.makedirs(cls.artifacts, exist_ok=True)
+        cls.desktop = WineDesktop(cls.screen, cls.dpi)
+        cls.addClassCleanup(cls.desktop.close)
+
+    def setUp(self):
+        self.workdir = tempfile.mkdtemp(prefix="test-", dir=self.desktop.tmp)
+        self.startdir = os.path.join(self.workdir, "start")
+        os.mkdir(self.startdir)
+        self.programs = []
+        self._problems_at_start = self._problems()
+
+    def _problems(self):
+        result = getattr(getattr(self, "_outcome", None), "result", None)
+        return len(getattr(result, "failures", [])) + len(getattr(result, "errors", []))
+
+    def tearDown(self):
+        if self._problems() > self._problems_at_start:
+            path = os.path.join(self.artifacts, self.id() + ".png")
+            try:
+                self.desktop.screenshot(path)
+                print(f"\nscreenshot: {path}")
+            except Exception as e:  # the failure itself matters more
+                print(f"\nno screenshot: {e}")
+        for program in self.programs:
+            program.stop()
+
+    def launch(self, cwd=None):
+        """Starts the program and waits for its main window to be active."""
+        program = WineProgram(self.desktop, self.exe, cwd or self.startdir, self.workdir)
+        self.programs.append(program)
+        program.main_window()
+        return program
+
+    # actions shared by the tests
+
+    def generate(self, program):
+        """Presses "Generate new PW" with the mouse; checks the box and dismisses it;
+        returns the password the box shows."""
+        program.click("Button1")
+        box = program.box()
+        text = box["boxtext"]
+        self.assertTrue(text.startswith("PW generated: "), text)
+        self.assertEqual([b["text"] for b in box["children"] if b["class"] == "Button"], ["OK"])
+        self.desktop.key("Return")
+        program.wait_gone(box["hwnd"])
+        return text[len("PW generated: "):]
+
+    def set_length(self, program, text, paste=False):
+        """Replaces the length field's text by typing it, or by pasting it."""
+        program.click("SpinEdit1")
+        self.desktop.key("ctrl+a")
+        if paste:
+            self.desktop.set_clipboard(text)
+            self.desktop.key("ctrl+v")
+        else:
+            self.desktop.type(text)
+
+    def z_path(self, *parts):
+        """A Linux path as the program sees it under Wine: on drive Z:."""
+        return "Z:" + os.path.join(*parts).replace("/", "\\")
