@@ -54,18 +54,18 @@ std::wstring className(HWND w) {
 // Another process's window text, without hanging on a window that does not answer.
 std::wstring text(HWND w) {
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length))
+    if (!SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &length))
         return {};
     std::vector<wchar_t> buf(length + 1, L'\0');
     DWORD_PTR got = 0;
     SendMessageTimeoutW(w, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
-                        SMTO_ABORTIFHUNG, 2000, &got);
+                        SMTO_ABORTIFHUNG, 1000, &got);
     return {buf.data(), got};
 }
 
 LRESULT ask(HWND w, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(w, msg, wp, lp, SMTO_ABORTIFHUNG, 2000, &result);
+    SendMessageTimeoutW(w, msg, wp, lp, SMTO_ABORTIFHUNG, 1000, &result);
     return static_cast<LRESULT>(result);
 }
 
@@ -151,12 +151,9 @@ int main() {
                  ",\"active\":" + (w == gui.hwndActive ? "true" : "false") +
                  ",\"minimized\":" + (IsIconic(w) ? "true" : "false") +
                  ",\"maximized\":" + (IsZoomed(w) ? "true" : "false") +
-                 ",\"menu\":" + (GetMenu(w) ? "true" : "false") + ",\"boxtext\":" + quoted([&] {
-                     wchar_t buf[4096] = {};
-                     GetDlgItemTextW(w, 0xFFFF, buf, 4096);
-                     return std::wstring(buf);
-                 }()) +
-                 "}";
+                 ",\"menu\":" + (GetMenu(w) ? "true" : "false") + ",\"boxtext\":" +
+                 // A message box's text is its item 0xFFFF (GetDlgItemText, with a time-out).
+                 quoted(text(GetDlgItem(w, 0xFFFF))) + "}";
         if (!first)
             out += ',';
         out += entry;

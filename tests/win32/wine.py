@@ -277,6 +277,9 @@ class WineTestCase(unittest.TestCase):
             self.desktop.set_clipboard(text)
             self.desktop.key("ctrl+v")
         else:
+            if text.startswith("-"):  # xdotool would take it for an option
+                self.desktop.key("minus")
+                text = text[1:]
             self.desktop.type(text)
 
     def z_path(self, *parts):

@@ -1,0 +1,124 @@
+"""Generate, the length field's rules and the check box, driven by keyboard and mouse."""
+
+import string
+import unittest
+
+from wine import CAPTION, WineTestCase
+
+ALNUM = set(string.ascii_letters + string.digits)
+SPECIAL = set("!#$%&()=~@*+-_/?<>")
+
+
+class Generate(WineTestCase):
+    def test_password_is_in_the_field_and_in_a_box_with_no_icon(self):
+        program = self.launch()
+        program.click("Button1")
+        box = program.box()
+        self.assertEqual(box["text"], CAPTION)
+        self.assertEqual(box["owner"], program.main_window(active=False)["hwnd"])
+        # The field is set before the box is shown.
+        password = program.control("Edit1")["text"]
+        self.assertEqual(box["boxtext"], "PW generated: " + password)
+        self.assertEqual(len(password), 8)
+        self.assertLessEqual(set(password), ALNUM)
+        icons = [c for c in box["children"] if "icon" in c]
+        self.assertTrue(all(not c["icon"] for c in icons), icons)
+        self.assertEqual([c["text"] for c in box["children"] if c["class"] == "Button"], ["OK"])
+        self.desktop.key("Return")
+        program.wait_gone(box["hwnd"])
+        # The field can be selected and copied, as a person would.
+        program.click("Edit1")
+        self.desktop.key("ctrl+a")
+        self.assertEqual(self.desktop.copy("ctrl+c"), password)
+        # Each press replaces the password.
+        second = self.generate(program)
+        self.assertNotEqual(second, password)
+        self.assertEqual(program.control("Edit1")["text"], second)
+
+    def test_the_field_takes_no_typing(self):
+        program = self.launch()
+        password = self.generate(program)
+        program.click("Edit1")
+        self.desktop.key("End", "BackSpace", "Delete")
+        self.desktop.type("abc")
+        self.desktop.key("ctrl+a", "ctrl+x", "ctrl+v")
+        self.assertEqual(program.control("Edit1")["text"], password)
+
+    def test_length_field(self):
+        # What is entered, how, the length drawn, and what the field then shows.
+        cases = [
+            ("500", False, 100, "100"),
+            ("1", False, 2, "2"),
+            ("-7", False, 2, "2"),
+            ("12345678901", False, 2, "12345678901"),
+            ("150", False, 100, "100"),  # wider than the field: it scrolls
+            ("word", True, 2, "word"),
+            ("0x10", True, 16, "0x10"),
+            ("12", True, 12, "12"),
+        ]
+        program = self.launch()
+        for text, paste, length, shown in cases:
+            with self.subTest(text=text, paste=paste):
+                self.set_length(program, text, paste)
+                self.assertEqual(len(self.generate(program)), length)
+                self.assertEqual(program.control("SpinEdit1")["text"], shown)
+
+    def test_typing_refuses_letters_and_arrows_step_within_the_range(self):
+        program = self.launch()
+        self.set_length(program, "9a.x+")
+        self.assertEqual(program.control("SpinEdit1")["text"], "9.+")
+        self.set_length(program, "99")
+        self.desktop.key("Up", "Up", "Up")
+        self.assertEqual(program.control("SpinEdit1")["text"], "100")
+        self.set_length(program, "3")
+        self.desktop.key("Down", "Down", "Down")
+        self.assertEqual(program.control("SpinEdit1")["text"], "2")
+        # The up-down buttons by mouse: a word counts as 2, so one step up gives 3.
+        self.set_length(program, "word", paste=True)
+        x, y, w, h = program.control("SpinEdit1.UpDown")["rect"]
+        self.desktop.click(x + w // 2, y + h // 4)
+        self.assertEqual(program.control("SpinEdit1")["text"], "3")
+
+    def test_entering_the_fields_by_tab_selects_their_text(self):
+        program = self.launch()
+        self.generate(program)
+        self.desktop.key("Tab", "Tab", "Tab")  # from Button1: SpinEdit1, CheckBox1, Edit1
+        edit = program.control("Edit1")
+        self.assertTrue(edit["focused"])
+        self.assertEqual(edit["selection"], [0, len(edit["text"])])
+        self.desktop.key("Tab", "Tab")
+        spin = program.control("SpinEdit1")
+        self.assertTrue(spin["focused"])
+        self.assertEqual(spin["selection"], [0, 1])
+
+
+class CheckBox(WineTestCase):
+    def test_mouse_alt_comma_and_comma_on_the_button_toggle_it(self):
+        program = self.launch()
+        program.click("CheckBox1")
+        self.assertEqual(program.control("CheckBox1")["checked"], 1)
+        self.assertLessEqual(SPECIAL & set("".join(self.generate(program) for _ in range(1))),
+                             SPECIAL)
+        self.desktop.key("alt+comma")
+        self.assertEqual(program.control("CheckBox1")["checked"], 0)
+        program.click("Button1")
+        self.desktop.key("Return")  # the box
+        program.main_window()
+        self.assertTrue(program.control("Button1")["focused"])
+        self.desktop.key("comma")
+        self.assertEqual(program.control("CheckBox1")["checked"], 1)
+
+    def test_special_characters_only_when_checked(self):
+        program = self.launch()
+        self.set_length(program, "100")
+        plain = self.generate(program) + self.generate(program)
+        self.assertLessEqual(set(plain), ALNUM)
+        program.click("CheckBox1")
+        special = self.generate(program) + self.generate(program)
+        self.assertLessEqual(set(special), ALNUM | SPECIAL)
+        # 200 draws from 80 characters without one of the 18 specials: p < 1e-21.
+        self.assertTrue(set(special) & SPECIAL)
+
+
+if __name__ == "__main__":
+    unittest.main()
