@@ -6,6 +6,7 @@
 //   inspect.exe            all top-level windows
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -51,22 +52,25 @@ std::wstring className(HWND w) {
     return buf;
 }
 
-// Another process's window text, without hanging on a window that does not answer.
-std::wstring text(HWND w) {
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &length))
-        return {};
-    std::vector<wchar_t> buf(length + 1, L'\0');
-    DWORD_PTR got = 0;
-    SendMessageTimeoutW(w, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
-                        SMTO_ABORTIFHUNG, 1000, &got);
-    return {buf.data(), got};
-}
+// Set once a window of the top-level window being described does not answer (its thread
+// is busy, say closing a dialog): its other windows are not asked either, so one run
+// stays short; the tests ask again.
+bool busy = false;
 
 LRESULT ask(HWND w, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(w, msg, wp, lp, SMTO_ABORTIFHUNG, 1000, &result);
+    if (busy || !SendMessageTimeoutW(w, msg, wp, lp, SMTO_ABORTIFHUNG, 500, &result))
+        busy = true;
     return static_cast<LRESULT>(result);
+}
+
+// Another process's window text.
+std::wstring text(HWND w) {
+    const auto length = static_cast<std::size_t>(ask(w, WM_GETTEXTLENGTH));
+    std::vector<wchar_t> buf(length + 1, L'\0');
+    const auto got = static_cast<std::size_t>(
+        ask(w, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data())));
+    return {buf.data(), busy ? 0 : std::min(got, length)};
 }
 
 std::string rect(const RECT& r) {
@@ -144,6 +148,7 @@ int main() {
         GUITHREADINFO gui{};
         gui.cbSize = sizeof gui;
         GetGUIThreadInfo(thread, &gui);
+        busy = false;
         std::string entry = describe(w, gui.hwndFocus);
         entry.pop_back(); // the closing brace, to add what only top-level windows have
         entry += ",\"pid\":" + number(pid) +
@@ -153,7 +158,8 @@ int main() {
                  ",\"maximized\":" + (IsZoomed(w) ? "true" : "false") +
                  ",\"menu\":" + (GetMenu(w) ? "true" : "false") + ",\"boxtext\":" +
                  // A message box's text is its item 0xFFFF (GetDlgItemText, with a time-out).
-                 quoted(text(GetDlgItem(w, 0xFFFF))) + "}";
+                 quoted(text(GetDlgItem(w, 0xFFFF))) + ",\"busy\":" + (busy ? "true" : "false") +
+                 "}";
         if (!first)
             out += ',';
         out += entry;

@@ -22,7 +22,7 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import e2e  # noqa: E402  (the X server and window manager start-up)
 from e2e import TIMEOUT, read_saved, stop_group, wait_until  # noqa: E402,F401
 
@@ -91,6 +91,9 @@ class WineDesktop(e2e.Desktop):
             # The server keeps running between programs: a warm start takes about 0.4 s.
             subprocess.run([WINESERVER, "-k"], env=self.env, capture_output=True)
             subprocess.run([WINESERVER, "-p"], env=self.env, check=True, timeout=TIMEOUT)
+            # The first program on a new server also starts Wine's desktop process and
+            # reads the fonts, which takes far longer than any later start.
+            self.windows(timeout=120)
         except BaseException:
             self.close()
             raise
@@ -109,15 +112,23 @@ class WineDesktop(e2e.Desktop):
         super().close()
 
     def wine(self, args, timeout=120):
-        out = subprocess.run([WINE, *args], env=self.env, capture_output=True, timeout=timeout)
-        if out.returncode != 0:
-            raise RuntimeError(f"wine {args[0]} ended with {out.returncode}: "
-                               f"{out.stderr.decode(errors='replace')}")
-        return out.stdout
+        # Output goes through a file: Wine's desktop process, started by the first program
+        # on a server, inherits the handles and would keep a pipe open.
+        with tempfile.TemporaryFile(dir=self.tmp) as out:
+            proc = subprocess.run([WINE, *args], env=self.env, stdin=subprocess.DEVNULL,
+                                  stdout=out, stderr=subprocess.STDOUT, timeout=timeout)
+            out.seek(0)
+            data = out.read()
+        if proc.returncode != 0:
+            raise RuntimeError(f"wine {args[0]} ended with {proc.returncode}: "
+                               f"{data.decode(errors='replace')}")
+        return data
 
-    def windows(self):
-        """Every visible top-level window, as the inspector reports it."""
-        return json.loads(self.wine([os.environ["TARNWICK_INSPECT"]], timeout=TIMEOUT))
+    def windows(self, timeout=TIMEOUT):
+        """Every visible top-level window, as the inspector reports it; a window whose
+        program was too busy to answer every question is left out."""
+        return [w for w in json.loads(self.wine([os.environ["TARNWICK_INSPECT"]], timeout=timeout))
+                if not w["busy"]]
 
 
 def find(window, cls, text=None):
