@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The native Windows program: tarnwick.exe cross-built with MinGW-w64, its package checks
+# (only system DLLs, the version record, the manifest), its portable zip, and its tests
+# under Wine: the unit tests, then the end-to-end tests on the exe taken from the zip, in
+# Xvfb with openbox, driven by keyboard and mouse.
+set -euo pipefail
+root=${TARNWICK_ROOT:?}
+"$root/scripts/deps.sh" windows e2e win32
+build="$root/build-win32"
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+
+# GoogleTest for the target, built from Debian's source package.
+gtest_prefix="$build/googletest"
+cmake -S /usr/src/googletest -B "$build/googletest-build" -G Ninja --toolchain "$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest_prefix" \
+    -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON >/dev/null
+cmake --build "$build/googletest-build" -j2 --target install >/dev/null
+
+cmake -S "$root" -B "$build/app" -G Ninja --toolchain "$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" >/dev/null
+cmake --build "$build/app" -j2 --target tarnwick inspect appshell_tests win32_scaling_tests
+exe="$build/app/app/win32/tarnwick.exe"
+
+echo "--- package checks of tarnwick.exe"
+objdump=x86_64-w64-mingw32-objdump
+headers=$("$objdump" -p "$exe")
+grep -q "^Magic.*(PE32+)" <<<"$headers" || { echo "not a 64-bit program" >&2; exit 1; }
+grep -q "^Subsystem.*(Windows GUI)" <<<"$headers" || { echo "not a GUI program" >&2; exit 1; }
+# Only DLLs that Windows itself ships: no Qt, no MinGW run-time DLLs.
+system_dlls="advapi32.dll bcrypt.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll user32.dll"
+imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr '[:upper:]' '[:lower:]' | sort -u)
+echo "imports: $(tr '\n' ' ' <<<"$imports")"
+for dll in $imports; do
+    [[ " $system_dlls " == *" $dll "* ]] || { echo "imports $dll, which Windows does not ship" >&2; exit 1; }
+done
+# The Unicode entry point: the run-time's start-up reads the command line as UTF-16.
+grep -qw __wgetmainargs <<<"$headers" || { echo "not a Unicode program" >&2; exit 1; }
+# The version record: file and product version 1.0.0.0 and no other entry.
+wide=$(strings -el "$exe")
+[ "$(grep -cx "1.0.0.0" <<<"$wide")" -eq 2 ] || { echo "version record lacks 1.0.0.0" >&2; exit 1; }
+for entry in CompanyName FileDescription InternalName LegalCopyright OriginalFilename ProductName Comments; do
+    if grep -qx "$entry" <<<"$wide"; then echo "version record has $entry" >&2; exit 1; fi
+done
+# The manifest: no elevation, common controls 6, per-monitor (v2) display awareness.
+narrow=$(strings "$exe")
+for want in 'level="asInvoker"' 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' \
+    '>PerMonitorV2, PerMonitor<' '>true/pm<'; do
+    grep -qF "$want" <<<"$narrow" || { echo "manifest lacks $want" >&2; exit 1; }
+done
+if x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug'; then
+    echo "tarnwick.exe is not stripped" >&2
+    exit 1
+fi
+echo "tarnwick.exe: $(stat -c %s "$exe") bytes"
+
+echo "--- portable zip"
+rm -f "$build"/app/tarnwick-*.zip
+(cd "$build/app" && cpack -G ZIP >/dev/null)
+zip=$(echo "$build"/app/tarnwick-*-win64.zip)
+[ -f "$zip" ] || { echo "no zip" >&2; exit 1; }
+unpacked="$build/unpacked"
+rm -rf "$unpacked"
+/usr/bin/python3 - "$zip" "$unpacked" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    names = sorted(n.split("/", 1)[1] for n in z.namelist() if not n.endswith("/"))
+    print("zip:", " ".join(names))
+    wanted = {"tarnwick.exe", "README.md"}
+    assert wanted <= set(names), f"the zip lacks {wanted - set(names)}"
+    z.extractall(sys.argv[2])
+PY
+cmp "$exe" "$unpacked"/tarnwick-*/tarnwick.exe
+
+echo "--- unit tests under Wine"
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-win32.XXXXXX")
+cleanup() {
+    WINEPREFIX="$scratch/prefix" "$wineserver" -k 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+(
+    export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+    unset DISPLAY WAYLAND_DISPLAY
+    mkdir "$WINEPREFIX"
+    "$wineserver" -p
+    "$wine" wineboot --init >/dev/null 2>&1
+    for test in tests/appshell/appshell_tests.exe tests/win32/win32_scaling_tests.exe; do
+        "$wine" "$build/app/$test" --gtest_brief=1
+    done
+)
+
+echo "--- end-to-end tests under Wine"
+cd "$root/tests/win32"
+TARNWICK_EXE=$(echo "$unpacked"/tarnwick-*/tarnwick.exe) \
+    TARNWICK_INSPECT="$build/app/tests/win32/inspect.exe" \
+    TARNWICK_E2E_ARTIFACTS="$build/artifacts" PYTHONDONTWRITEBYTECODE=1 \
+    /usr/bin/python3 -m unittest -v test_wine_window test_wine_generate test_wine_save test_wine_shutdown
