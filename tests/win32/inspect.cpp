@@ -3,11 +3,17 @@
 // what a person sees but a test cannot get from X: box texts, icons, edit contents,
 // selections, check states and the focus.
 //
-//   inspect.exe            all top-level windows
+//   inspect.exe                        all top-level windows
+//   inspect.exe run SHOW PROGRAM       starts PROGRAM with the show command SHOW (a number)
+//                                      in its STARTUPINFO, as a launcher does; waits for it
+//                                      and ends with its exit code
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -133,7 +139,30 @@ BOOL CALLBACK collectTop(HWND w, LPARAM list) {
 
 } // namespace
 
+// Starts a program with the show command a launcher (a shortcut, say) asks for.
+int run(int show, const wchar_t* program) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(show);
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + std::wstring(program) + L"\"";
+    if (!CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return 255;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 255;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
 int main() {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argc == 4 && lstrcmpW(argv[1], L"run") == 0)
+        return run(_wtoi(argv[2]), argv[3]);
     // Coordinates as the program under test sees them, at whatever resolution.
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
     std::vector<HWND> tops;

@@ -67,7 +67,17 @@ class WindowLayout:
 
 
 class At96Dpi(WindowLayout, WineTestCase):
-    pass
+    def test_show_state_from_the_launcher(self):
+        # SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE, and SW_SHOWMINIMIZED, which asks for an
+        # active window and so gets a normal one.
+        for show, maximized, minimized in ((3, True, False), (7, False, True), (2, False, False)):
+            with self.subTest(show=show):
+                program = self.launch(show=show, active=not minimized)
+                main = program.main_window(active=False)
+                self.assertEqual((main["maximized"], main["minimized"]), (maximized, minimized))
+                if minimized:
+                    self.assertFalse(main["active"])
+                program.stop()
 
 
 class At192Dpi(WindowLayout, WineTestCase):

@@ -150,11 +150,17 @@ def center(window):
 class WineProgram:
     """One run of tarnwick.exe on a WineDesktop."""
 
-    def __init__(self, desktop, exe, cwd, logdir):
+    def __init__(self, desktop, exe, cwd, logdir, show=None):
+        """`show`: a show command (SW_...) for the program's STARTUPINFO; the inspector
+        then starts it, as a launcher would, and passes its exit code on."""
         self.desktop = desktop
         self.log = os.path.join(logdir, f"tarnwick-{time.monotonic_ns()}.log")
+        cmd = [WINE, exe]
+        if show is not None:
+            windows_path = "Z:" + os.path.abspath(exe).replace("/", "\\")
+            cmd = [WINE, os.environ["TARNWICK_INSPECT"], "run", str(show), windows_path]
         with open(self.log, "wb") as logfile:
-            self.proc = subprocess.Popen([WINE, exe], cwd=cwd, env=desktop.env,
+            self.proc = subprocess.Popen(cmd, cwd=cwd, env=desktop.env,
                                          stdin=subprocess.DEVNULL, stdout=logfile,
                                          stderr=subprocess.STDOUT, start_new_session=True)
 
@@ -259,11 +265,11 @@ class WineTestCase(unittest.TestCase):
         for program in self.programs:
             program.stop()
 
-    def launch(self, cwd=None):
-        """Starts the program and waits for its main window to be active."""
-        program = WineProgram(self.desktop, self.exe, cwd or self.startdir, self.workdir)
+    def launch(self, cwd=None, show=None, active=True):
+        """Starts the program and waits for its main window (to be active)."""
+        program = WineProgram(self.desktop, self.exe, cwd or self.startdir, self.workdir, show)
         self.programs.append(program)
-        program.main_window()
+        program.main_window(active)
         return program
 
     # actions shared by the tests
