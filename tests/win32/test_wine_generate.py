@@ -78,6 +78,22 @@ class Generate(WineTestCase):
         x, y, w, h = program.control("SpinEdit1.UpDown")["rect"]
         self.desktop.click(x + w // 2, y + h // 4)
         self.assertEqual(program.control("SpinEdit1")["text"], "3")
+        # Held down, the button repeats its step.
+        self.desktop.xdotool("mousemove", x + w // 2, y + h // 4, "mousedown", "1", "sleep", "1.5",
+                             "mouseup", "1")
+        self.assertGreater(int(program.control("SpinEdit1")["text"]), 5)
+
+    def test_enter_and_space_on_the_focused_button_generate(self):
+        program = self.launch()
+        self.desktop.key("Tab")  # Edit1 to Button1
+        for key in ("Return", "space"):
+            with self.subTest(key=key):
+                self.desktop.key(key)
+                box = program.box()
+                self.assertEqual(box["boxtext"], "PW generated: " + program.control("Edit1")["text"])
+                self.desktop.key("Return")
+                program.wait_gone(box["hwnd"])
+                program.main_window()
 
     def test_entering_the_fields_by_tab_selects_their_text(self):
         program = self.launch()
