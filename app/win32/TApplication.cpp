@@ -26,8 +26,7 @@ std::wstring exePath() {
 } // namespace
 
 TApplication::TApplication(HINSTANCE instance)
-    : Instance(instance),
-      Title(rtl::toNative(rtl::applicationTitle(rtl::toUtf8(exePath())))) {
+    : Instance(instance), Title(rtl::toNative(rtl::applicationTitle(rtl::toUtf8(exePath())))) {
     Application = this;
 }
 
