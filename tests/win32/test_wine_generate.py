@@ -85,15 +85,21 @@ class Generate(WineTestCase):
 
     def test_enter_and_space_on_the_focused_button_generate(self):
         program = self.launch()
+
+        def press(key):
+            self.desktop.key(key)
+            box = program.box()
+            self.assertEqual(box["boxtext"], "PW generated: " + program.control("Edit1")["text"])
+            self.desktop.key("Return")
+            program.wait_gone(box["hwnd"])
+            program.main_window()
+
         self.desktop.key("Tab")  # Edit1 to Button1
-        for key in ("Return", "space"):
-            with self.subTest(key=key):
-                self.desktop.key(key)
-                box = program.box()
-                self.assertEqual(box["boxtext"], "PW generated: " + program.control("Edit1")["text"])
-                self.desktop.key("Return")
-                program.wait_gone(box["hwnd"])
-                program.main_window()
+        press("Return")
+        press("space")
+        # Focused by the mouse rather than by Tab, the button is not made the default one.
+        self.generate(program)
+        press("Return")
 
     def test_entering_the_fields_by_tab_selects_their_text(self):
         program = self.launch()
