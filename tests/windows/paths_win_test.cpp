@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -135,4 +136,13 @@ TEST(WinCodePage, AFailedConversionIsAnErrorNotAnEmptyLine) {
         failsWith(ERROR_INVALID_PARAMETER, [] { rtl::toWide("C:\\keys", missingCodePage); }));
     EXPECT_EQ(rtl::fromWide(L"", missingCodePage), "");
     EXPECT_EQ(rtl::toLocal8Bit(L"a\xD800z"), "a?z");
+}
+
+// The windows stage runs these tests once more under a double-byte ANSI code page; this makes
+// sure that the run really has the code page it asked Wine for.
+TEST(WinCodePage, IsTheOneTheRunAskedFor) {
+    const char* wanted = std::getenv("TARNWICK_EXPECT_ACP");
+    if (wanted == nullptr || *wanted == '\0')
+        GTEST_SKIP() << "no code page asked for; this is " << GetACP();
+    EXPECT_EQ(std::to_string(GetACP()), wanted);
 }
