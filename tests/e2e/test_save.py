@@ -3,21 +3,23 @@
 import os
 import unittest
 
-from e2e import DesktopTestCase, read_saved
+from harness import atspi
+from harness.tarnwick import BOX_TITLE as TITLE
+from harness.tarnwick import SAVE_DIALOG as DIALOG
+from harness.tarnwick import TarnwickTestCase, read_saved
 
-TITLE = "tarnwick"
-DIALOG = "Save As"
 CRLF = b"\r\n"
 
 
-class SavePasswordTest(DesktopTestCase):
+class SavePasswordTest(TarnwickTestCase):
     def open_dialog(self, program):
-        program.menu("s")
+        program.file_menu("s")
         return program.wait_window(DIALOG)
 
     def dialog_folder(self, program):
         """The folder the dialog shows ("Look in")."""
-        return program.top_level("dialog", DIALOG).find("combo box").name
+        dialog = program.top_level(atspi.role.DIALOG, DIALOG)
+        return atspi.first(dialog, atspi.role.COMBO_BOX).name
 
     def accept(self, program, dialog, name):
         """Replaces the dialog's file name with `name` and presses Enter."""
@@ -33,7 +35,7 @@ class SavePasswordTest(DesktopTestCase):
         program = self.launch()
 
         # Nothing to save yet: no dialog (a modal one would block the button).
-        program.menu("s")
+        program.file_menu("s")
         first = self.generate(program)
         self.assertEqual(program.windows(DIALOG), [])
         self.assertEqual(os.listdir(start), [])
@@ -53,7 +55,7 @@ class SavePasswordTest(DesktopTestCase):
         self.assertEqual(read_saved(os.path.join(keys, "second.txt")), second.encode() + CRLF)
         self.assertEqual(read_saved(os.path.join(start, "dirinfo")), keys.encode() + CRLF)
         self.assertEqual(read_saved(os.path.join(start, "first.txt")), first.encode() + CRLF)
-        program.menu("e")
+        program.file_menu("e")
         self.assertEqual(program.wait_exit(), 0)
 
         # A later run from the same start-up folder opens the dialog in the remembered one.
