@@ -3,7 +3,7 @@
 #include "storage/savefolder.h"
 #include "storage/savepassword.h"
 
-#include "testsupport.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "rtl/apptitle.h"
 #include "rtl/paths.h"
 
-#include "winsupport.h"
+#include "tests/support/winsupport.h"
 
 #include <windows.h>
 

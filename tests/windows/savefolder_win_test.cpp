@@ -3,7 +3,7 @@
 #include "storage/savefolder.h"
 #include "storage/savepassword.h"
 
-#include "winsupport.h"
+#include "tests/support/winsupport.h"
 
 #include <windows.h>
 

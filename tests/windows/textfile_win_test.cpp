@@ -1,7 +1,7 @@
 #include "rtl/ioerror.h"
 #include "rtl/textfile.h"
 
-#include "winsupport.h"
+#include "tests/support/winsupport.h"
 
 #include <aclapi.h>
 #include <windows.h>
