@@ -3,6 +3,7 @@
 #include "storage/savefolder.h"
 #include "storage/savepassword.h"
 
+#include "tests/support/fakedialog.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+using testsupport::FakeDialog;
 
 // A start-up folder to run in, a folder to save passwords into, and the module state of
 // the save commands reset before and after each test.
@@ -45,27 +48,6 @@ protected:
     testsupport::TempDir start; // the working directory at start-up
     testsupport::TempDir out;   // where passwords are saved
     testsupport::CwdGuard cwd;  // declared last: the folders go after the cwd is restored
-};
-
-// The window and its save dialog: the password it shows, the answer the user gives, and
-// the folder in which each dialog opened.
-struct FakeDialog {
-    FakeDialog(std::string shown, std::optional<std::string> chosen)
-        : password(std::move(shown)), answer(std::move(chosen)) {}
-
-    std::string password;
-    std::optional<std::string> answer;
-    std::vector<std::string> openedIn;
-
-    tarnwick::SavePasswordSteps steps() {
-        return {[this] { return password; },
-                [this](const std::string& initialDir) {
-                    openedIn.push_back(initialDir);
-                    return answer;
-                }};
-    }
-
-    void save() { tarnwick::savePassword(steps()); }
 };
 
 // Saves after start-up has loaded the remembered folder.

@@ -3,6 +3,7 @@
 #include "storage/savefolder.h"
 #include "storage/savepassword.h"
 
+#include "tests/support/fakedialog.h"
 #include "tests/support/winsupport.h"
 
 #include <windows.h>
@@ -30,10 +31,7 @@ protected:
         return tarnwick::dirinfo;
     }
 
-    tarnwick::SavePasswordSteps saveTo(const std::string& file) {
-        return {[] { return std::string("Pw#1"); },
-                [file](const std::string&) { return std::optional<std::string>(file); }};
-    }
+    static void saveTo(const std::string& file) { testsupport::FakeDialog{"Pw#1", file}.save(); }
 
     TempFolder startup;
     TempFolder elsewhere;
@@ -134,7 +132,7 @@ TEST_F(WinSaveFolderTest, WorksWithTheStartupFolderAtADriveRoot) {
     EXPECT_EQ(load(), "");
     EXPECT_EQ(tarnwick::dirinfo0, *root);
 
-    tarnwick::savePassword(saveTo(*root + "pw.txt"));
+    saveTo(*root + "pw.txt");
     EXPECT_EQ(tarnwick::dirinfo, *root);
     EXPECT_EQ(readBytes(*root + "dirinfo"), *root + "\r\n");
     EXPECT_EQ(readBytes(*root + "pw.txt"), "Pw#1\r\n");
@@ -174,7 +172,7 @@ TEST_F(WinSaveFolderTest, SaveFailuresStopAtTheFirstFileThatCannotBeWritten) {
         }
 
         const std::string file = target / "pw.txt";
-        EXPECT_TRUE(failsWith(c.code, [&] { tarnwick::savePassword(saveTo(file)); }));
+        EXPECT_TRUE(failsWith(c.code, [&] { saveTo(file); }));
         EXPECT_FALSE(tarnwick::txt.isOpen());
         EXPECT_EQ(tarnwick::FileDum, file);
         EXPECT_EQ(tarnwick::dirinfo, target.path());
@@ -190,7 +188,7 @@ TEST_F(WinSaveFolderTest, SaveFailuresStopAtTheFirstFileThatCannotBeWritten) {
         reader.reset();
         // Once the other program lets go, the same save goes through.
         if (!c.asFolder) {
-            tarnwick::savePassword(saveTo(file));
+            saveTo(file);
             EXPECT_EQ(readBytes(file), "Pw#1\r\n");
         }
         ASSERT_TRUE(rtl::setCurrentDir(startup.path())); // so that the folders can go
