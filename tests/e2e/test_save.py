@@ -12,21 +12,10 @@ CRLF = b"\r\n"
 
 
 class SavePasswordTest(TarnwickTestCase):
-    def open_dialog(self, program):
-        program.file_menu("s")
-        return program.wait_window(DIALOG)
-
     def dialog_folder(self, program):
         """The folder the dialog shows ("Look in")."""
         dialog = program.top_level(atspi.role.DIALOG, DIALOG)
         return atspi.first(dialog, atspi.role.COMBO_BOX).name
-
-    def accept(self, program, dialog, name):
-        """Replaces the dialog's file name with `name` and presses Enter."""
-        self.desktop.key("ctrl+a")
-        self.desktop.type(name)
-        self.desktop.key("Return")
-        program.wait_gone(dialog)
 
     def test_save_writes_the_password_and_remembers_its_folder(self):
         start = self.startdir
@@ -40,18 +29,18 @@ class SavePasswordTest(TarnwickTestCase):
         self.assertEqual(program.windows(DIALOG), [])
         self.assertEqual(os.listdir(start), [])
 
-        dialog = self.open_dialog(program)
+        dialog = self.open_save_dialog(program)
         self.assertEqual(self.dialog_folder(program), start)
-        self.accept(program, dialog, "first.txt")
+        self.accept_save_dialog(program, dialog, "first.txt")
         self.assertEqual(read_saved(os.path.join(start, "first.txt")), first.encode() + CRLF)
         self.assertEqual(read_saved(os.path.join(start, "dirinfo")), start.encode() + CRLF)
 
         # The next save starts from the last file; this one goes to another folder.
         second = self.generate(program)
-        dialog = self.open_dialog(program)
+        dialog = self.open_save_dialog(program)
         self.desktop.key("ctrl+a")
         self.assertEqual(self.desktop.copy("ctrl+c"), os.path.join(start, "first.txt"))
-        self.accept(program, dialog, os.path.join(keys, "second.txt"))
+        self.accept_save_dialog(program, dialog, os.path.join(keys, "second.txt"))
         self.assertEqual(read_saved(os.path.join(keys, "second.txt")), second.encode() + CRLF)
         self.assertEqual(read_saved(os.path.join(start, "dirinfo")), keys.encode() + CRLF)
         self.assertEqual(read_saved(os.path.join(start, "first.txt")), first.encode() + CRLF)
@@ -61,9 +50,9 @@ class SavePasswordTest(TarnwickTestCase):
         # A later run from the same start-up folder opens the dialog in the remembered one.
         program = self.launch()
         third = self.generate(program)
-        dialog = self.open_dialog(program)
+        dialog = self.open_save_dialog(program)
         self.assertEqual(self.dialog_folder(program), keys)
-        self.accept(program, dialog, "third")
+        self.accept_save_dialog(program, dialog, "third")
         self.assertEqual(read_saved(os.path.join(keys, "third")), third.encode() + CRLF)
         self.assertEqual(sorted(os.listdir(start)), ["dirinfo", "first.txt"])
 
@@ -74,8 +63,8 @@ class SavePasswordTest(TarnwickTestCase):
         program = self.launch()
         self.generate(program)
 
-        dialog = self.open_dialog(program)
-        self.accept(program, dialog, "pw.txt")
+        dialog = self.open_save_dialog(program)
+        self.accept_save_dialog(program, dialog, "pw.txt")
         box = program.wait_window(TITLE)
         self.assertRegex(program.box_text(TITLE), "(?i)access denied")
         self.desktop.key("Return")
@@ -86,8 +75,8 @@ class SavePasswordTest(TarnwickTestCase):
         # Both commands work again once the folder is gone.
         os.rmdir(blocker)
         password = self.generate(program)
-        dialog = self.open_dialog(program)
-        self.accept(program, dialog, "pw.txt")
+        dialog = self.open_save_dialog(program)
+        self.accept_save_dialog(program, dialog, "pw.txt")
         self.assertEqual(read_saved(os.path.join(start, "pw.txt")), password.encode() + CRLF)
         self.assertEqual(read_saved(blocker), start.encode() + CRLF)
 

@@ -9,8 +9,9 @@ reads the trees of one Display only; connect() refuses a second one.
 """
 
 import os
-import time
 import warnings
+
+from .display import wait_until
 
 # pyatspi calls the deprecated Atspi entry points; that is its business, not ours.
 warnings.filterwarnings("ignore", category=DeprecationWarning)
@@ -73,21 +74,17 @@ def connect(display):
 
 
 def wait_for(what, probe, timeout=TIMEOUT):
-    """Polls `probe` until it returns something true, which is returned; objects that
-    vanish while windows open and close count as not there yet."""
+    """wait_until for the accessibility tree: the library's events are handled between
+    polls, and objects that vanish while windows open and close count as not there yet."""
     from gi.repository import GLib
-    deadline = time.monotonic() + timeout
-    while True:
+
+    def poll():
         GLib.MainContext.default().iteration(False)
         try:
-            result = probe()
+            return probe()
         except Exception:
-            result = None
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out after {timeout:.0f}s waiting for {what}")
-        time.sleep(0.05)
+            return None
+    return wait_until(poll, what, timeout)
 
 
 def application(pid, timeout=TIMEOUT):

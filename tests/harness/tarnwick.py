@@ -171,14 +171,21 @@ class TarnwickTestCase(unittest.TestCase):
         self.desktop.key("ctrl+a")
         self.desktop.type(text)
 
-    def save(self, program, name):
-        """File > Save Password, typing `name` over the file name and pressing Enter."""
+    def open_save_dialog(self, program):
+        """File > Save Password; the dialog's window, once it has the focus."""
         program.file_menu("s")
-        dialog = program.wait_window(SAVE_DIALOG)
+        return program.wait_window(SAVE_DIALOG)
+
+    def accept_save_dialog(self, program, dialog, name):
+        """Types `name` over the dialog's file name and presses Enter."""
         self.desktop.key("ctrl+a")
         self.desktop.type(name)
         self.desktop.key("Return")
         program.wait_gone(dialog)
+
+    def save(self, program, name):
+        """File > Save Password as `name`."""
+        self.accept_save_dialog(program, self.open_save_dialog(program), name)
 
 
 def read_bytes(path):
