@@ -157,6 +157,15 @@ class Display:
     # --- start and stop ---------------------------------------------------------------
 
     def start(self):
+        """Starts the three parts, trying up to ATTEMPTS times; on failure nothing of the
+        display is left (but the logs, when `log_dir` was given)."""
+        try:
+            return self._start()
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self):
         missing = [t for t in TOOLS if shutil.which(t) is None]
         if missing:
             raise DisplayError("missing tools: " + ", ".join(missing) +
