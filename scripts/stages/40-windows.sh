@@ -44,7 +44,7 @@ mkdir "$WINEPREFIX"
 # A drive of its own for the tests that need a drive root.
 mkdir "$scratch/drive-t"
 ln -s "$scratch/drive-t" "$WINEPREFIX/dosdevices/t:"
-export TARNWICK_SCRATCH_DRIVE='T:\'
+export TARNWICK_SCRATCH_DRIVE="T:\\"
 
 ctest --test-dir "$build/core" --output-on-failure -j2
 

@@ -5,6 +5,7 @@
 #include "accesskeys.h"
 #include "storage/savefolder.h"
 #include "storage/savepassword.h"
+#include "tests/support/testsupport.h"
 
 #include <QFileDialog>
 #include <QMenu>
@@ -13,34 +14,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-
-#include <fstream>
-#include <sstream>
 
 namespace {
 
-std::string readBytes(const QString& path) {
-    std::ifstream in(QFile::encodeName(path).constData(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// Runs `inspect` on the modal widget that `open` brings up, then closes it.
-template <typename Widget>
-void inspectModal(const std::function<void()>& open, const std::function<void(Widget*)>& inspect) {
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* modal = qobject_cast<Widget*>(QApplication::activeModalWidget());
-        if (modal) {
-            seen = true;
-            inspect(modal);
-            modal->close();
-        }
-    });
-    open();
-    QVERIFY2(seen, "the modal window did not come up");
+// The bytes of a file the program wrote, to compare with QCOMPARE ("" when unreadable).
+std::string readFile(const QString& name) {
+    return testsupport::readBytes(qtsupport::toPath(name)).value_or(std::string());
 }
 
 double scale() {
@@ -50,7 +29,7 @@ double scale() {
 } // namespace
 
 void TestForm::init() {
-    dialogs_ = new FakeDialogs;
+    dialogs_ = new qtsupport::FakeDialogs;
     Application->setDialogs(dialogs_);
     tarnwick::dirinfo.clear();
     tarnwick::FileDum.clear();
@@ -270,15 +249,17 @@ void TestForm::generateSeesClampedLength() {
 
 void TestForm::messageBoxHasNoIconAndOneButton() {
     Application->setDialogs(nullptr);
-    inspectModal<QMessageBox>([] { Application->messageBox(QStringLiteral("PW generated: abc")); },
-                              [](QMessageBox* box) {
-                                  QCOMPARE(box->windowTitle(), Application->title());
-                                  QCOMPARE(box->text(), QStringLiteral("PW generated: abc"));
-                                  QCOMPARE(box->icon(), QMessageBox::NoIcon);
-                                  QCOMPARE(box->buttons().size(), 1);
-                                  QCOMPARE(box->standardButtons(), QMessageBox::Ok);
-                                  QCOMPARE(box->windowModality(), Qt::ApplicationModal);
-                              });
+    const QString problem = qtsupport::inspectModal<QMessageBox>(
+        [] { Application->messageBox(QStringLiteral("PW generated: abc")); },
+        [](QMessageBox* box) {
+            QCOMPARE(box->windowTitle(), Application->title());
+            QCOMPARE(box->text(), QStringLiteral("PW generated: abc"));
+            QCOMPARE(box->icon(), QMessageBox::NoIcon);
+            QCOMPARE(box->buttons().size(), 1);
+            QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+            QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+        });
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestForm::saveWithEmptyFieldDoesNothing() {
@@ -308,8 +289,8 @@ void TestForm::saveDialogStartsFromRememberedFolderAndLastFile() {
 
     Form1->Button1->click();
     Form1->SavePassword1->trigger();
-    QCOMPARE(readBytes(file), Form1->Edit1->text().toStdString() + "\r\n");
-    QCOMPARE(readBytes(start.filePath(QStringLiteral("dirinfo"))),
+    QCOMPARE(readFile(file), Form1->Edit1->text().toStdString() + "\r\n");
+    QCOMPARE(readFile(start.filePath(QStringLiteral("dirinfo"))),
              keys.path().toStdString() + "\r\n");
 
     Form1->SavePassword1->trigger();
@@ -346,14 +327,14 @@ void TestForm::saveErrorShowsErrorBoxAndProgramRunsOn() {
     QTRY_VERIFY(Form1->File1->isVisible());
     QTest::keyClick(Form1->File1, Qt::Key_S);
     QTRY_VERIFY(QFile::exists(file));
-    QCOMPARE(readBytes(file), Form1->Edit1->text().toStdString() + "\r\n");
+    QCOMPARE(readFile(file), Form1->Edit1->text().toStdString() + "\r\n");
     QCOMPARE(dialogs_->errors.size(), std::size_t{1});
 }
 
 void TestForm::realSaveDialogSettings() {
     QTemporaryDir keys;
     const QString previous = keys.filePath(QStringLiteral("old.txt"));
-    inspectModal<QFileDialog>(
+    const QString problem = qtsupport::inspectModal<QFileDialog>(
         [&] {
             const auto chosen = systemDialogs().saveFile(Form1, {keys.path(), previous});
             QVERIFY(!chosen);
@@ -369,11 +350,12 @@ void TestForm::realSaveDialogSettings() {
             QCOMPARE(dialog->directory().absolutePath(), keys.path());
             QCOMPARE(dialog->selectedFiles().value(0), previous);
         });
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestForm::realErrorBoxHasErrorIcon() {
     Application->setDialogs(nullptr);
-    inspectModal<QMessageBox>(
+    const QString problem = qtsupport::inspectModal<QMessageBox>(
         [] { Application->showException(std::runtime_error("File access denied.")); },
         [](QMessageBox* box) {
             QCOMPARE(box->windowTitle(), Application->title());
@@ -381,4 +363,5 @@ void TestForm::realErrorBoxHasErrorIcon() {
             QCOMPARE(box->icon(), QMessageBox::Critical);
             QCOMPARE(box->standardButtons(), QMessageBox::Ok);
         });
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }

@@ -2,7 +2,7 @@
 #include "rtl/paths.h"
 #include "rtl/textfile.h"
 
-#include "winsupport.h"
+#include "tests/support/winsupport.h"
 
 #include <windows.h>
 

@@ -3,7 +3,8 @@
 #include "storage/savefolder.h"
 #include "storage/savepassword.h"
 
-#include "winsupport.h"
+#include "tests/support/fakedialog.h"
+#include "tests/support/winsupport.h"
 
 #include <windows.h>
 
@@ -32,11 +33,8 @@ protected:
         return rtl::wideToUtf8(tarnwick::dirinfo);
     }
 
-    tarnwick::SavePasswordSteps saveTo(const std::string& file) { return saveTo(wide(file)); }
-    tarnwick::SavePasswordSteps saveTo(const std::wstring& file) {
-        return {[] { return std::string("Pw#1"); },
-                [file](const std::wstring&) { return std::optional<std::wstring>(file); }};
-    }
+    static void saveTo(const std::string& file) { saveTo(wide(file)); }
+    static void saveTo(const std::wstring& file) { testsupport::FakeDialog{"Pw#1", file}.save(); }
 
     TempFolder startup;
     TempFolder elsewhere;
@@ -164,7 +162,7 @@ TEST_F(WinSaveFolderTest, WorksWithTheStartupFolderAtADriveRoot) {
     EXPECT_EQ(load(), "");
     EXPECT_EQ(tarnwick::dirinfo0, wide(*root));
 
-    tarnwick::savePassword(saveTo(*root + "pw.txt"));
+    saveTo(*root + "pw.txt");
     EXPECT_EQ(tarnwick::dirinfo, wide(*root));
     EXPECT_EQ(readBytes(*root + "dirinfo"), *root + "\r\n");
     EXPECT_EQ(readBytes(*root + "pw.txt"), "Pw#1\r\n");
@@ -204,7 +202,7 @@ TEST_F(WinSaveFolderTest, SaveFailuresStopAtTheFirstFileThatCannotBeWritten) {
         }
 
         const std::string file = target / "pw.txt";
-        EXPECT_TRUE(failsWith(c.code, [&] { tarnwick::savePassword(saveTo(file)); }));
+        EXPECT_TRUE(failsWith(c.code, [&] { saveTo(file); }));
         EXPECT_FALSE(tarnwick::txt.isOpen());
         EXPECT_EQ(tarnwick::FileDum, wide(file));
         EXPECT_EQ(tarnwick::dirinfo, wide(target.path()));
@@ -220,7 +218,7 @@ TEST_F(WinSaveFolderTest, SaveFailuresStopAtTheFirstFileThatCannotBeWritten) {
         reader.reset();
         // Once the other program lets go, the same save goes through.
         if (!c.asFolder) {
-            tarnwick::savePassword(saveTo(file));
+            saveTo(file);
             EXPECT_EQ(readBytes(file), "Pw#1\r\n");
         }
         ASSERT_TRUE(rtl::setCurrentDir(wide(startup.path()))); // so that the folders can go
@@ -250,7 +248,7 @@ TEST_F(WinSaveFolderTest, ANameWithForwardSlashesRemembersItsRealFolder) {
     load();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        tarnwick::savePassword(saveTo(rtl::fullPathName(wide(c.typed))));
+        saveTo(rtl::fullPathName(wide(c.typed)));
         EXPECT_EQ(tarnwick::FileDum, wide(c.file));
         EXPECT_EQ(tarnwick::dirinfo, wide(c.folder));
         EXPECT_EQ(readBytes(startup / "dirinfo"), c.folder + "\r\n");
@@ -271,7 +269,7 @@ TEST_F(WinSaveFolderTest, NamesKeepEveryUtf16Unit) {
     load();
     const std::wstring keyFolder = wide(elsewhere.path()) + L"\\\U0001F511 keys";
     ASSERT_TRUE(CreateDirectoryW(keyFolder.c_str(), nullptr));
-    tarnwick::savePassword(saveTo(keyFolder + L"\\pw.txt"));
+    saveTo(keyFolder + L"\\pw.txt");
     EXPECT_EQ(tarnwick::FileDum, keyFolder + L"\\pw.txt");
     EXPECT_EQ(tarnwick::dirinfo, keyFolder);
     EXPECT_EQ(rtl::getCurrentDir(), keyFolder);
@@ -281,7 +279,7 @@ TEST_F(WinSaveFolderTest, NamesKeepEveryUtf16Unit) {
     // password file; the names kept in memory show whether a unit was changed on the way.
     const std::wstring lone = wide(elsewhere.path()) + L"\\a\xD800z";
     const std::wstring file = lone + L"\\pw\xDC00.txt";
-    EXPECT_TRUE(failsWith(rtl::ioPathNotFound, [&] { tarnwick::savePassword(saveTo(file)); }));
+    EXPECT_TRUE(failsWith(rtl::ioPathNotFound, [&] { saveTo(file); }));
     EXPECT_EQ(tarnwick::FileDum, file);
     EXPECT_EQ(tarnwick::dirinfo, lone);
     EXPECT_EQ(tarnwick::initialSaveFolder(), lone);

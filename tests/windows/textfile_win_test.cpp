@@ -4,7 +4,7 @@
 #include "storage/savefolder.h"
 #include "storage/savepassword.h"
 
-#include "winsupport.h"
+#include "tests/support/winsupport.h"
 
 #include <aclapi.h>
 #include <windows.h>
