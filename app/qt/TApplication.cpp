@@ -57,6 +57,8 @@ private:
     static void show(QMessageBox::Icon icon, QWidget* owner, const QString& caption,
                      const QString& text) {
         QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+        // A password can look like markup ("Ab<b>xyz"); it is shown exactly as drawn.
+        box.setTextFormat(Qt::PlainText);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     }

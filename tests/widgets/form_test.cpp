@@ -7,12 +7,14 @@
 #include "storage/savepassword.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <fstream>
@@ -41,6 +43,27 @@ void inspectModal(const std::function<void()>& open, const std::function<void(Wi
     });
     open();
     QVERIFY2(seen, "the modal window did not come up");
+}
+
+// What a box shows as its text: its label's text as such only when the label takes it as
+// plain text; otherwise what remains once the markup is read.
+QString shownText(QMessageBox* box) {
+    QString shown;
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        const QString text = label->text();
+        if (text.isEmpty() || !label->pixmap().isNull())
+            continue;
+        const bool rich = label->textFormat() == Qt::RichText ||
+                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        if (!rich) {
+            shown = text;
+        } else {
+            QTextDocument document;
+            document.setHtml(text);
+            shown = document.toPlainText();
+        }
+    }
+    return shown;
 }
 
 double scale() {
@@ -270,15 +293,21 @@ void TestForm::generateSeesClampedLength() {
 
 void TestForm::messageBoxHasNoIconAndOneButton() {
     Application->setDialogs(nullptr);
-    inspectModal<QMessageBox>([] { Application->messageBox(QStringLiteral("PW generated: abc")); },
-                              [](QMessageBox* box) {
-                                  QCOMPARE(box->windowTitle(), Application->title());
-                                  QCOMPARE(box->text(), QStringLiteral("PW generated: abc"));
-                                  QCOMPARE(box->icon(), QMessageBox::NoIcon);
-                                  QCOMPARE(box->buttons().size(), 1);
-                                  QCOMPARE(box->standardButtons(), QMessageBox::Ok);
-                                  QCOMPARE(box->windowModality(), Qt::ApplicationModal);
-                              });
+    // Passwords the full alphabet can make; some look like markup and must show as typed.
+    for (const char* password : {"abc", "Ab<b>xyz", "<i>a<br>c", "x<p>y", "<>", "a<b"}) {
+        const QString text = QStringLiteral("PW generated: ") + QString::fromLatin1(password);
+        inspectModal<QMessageBox>([&] { Application->messageBox(text); },
+                                  [&](QMessageBox* box) {
+                                      QCOMPARE(box->windowTitle(), Application->title());
+                                      QCOMPARE(box->text(), text);
+                                      QCOMPARE(box->textFormat(), Qt::PlainText);
+                                      QCOMPARE(shownText(box), text);
+                                      QCOMPARE(box->icon(), QMessageBox::NoIcon);
+                                      QCOMPARE(box->buttons().size(), 1);
+                                      QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+                                      QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+                                  });
+    }
 }
 
 void TestForm::saveWithEmptyFieldDoesNothing() {
@@ -373,12 +402,15 @@ void TestForm::realSaveDialogSettings() {
 
 void TestForm::realErrorBoxHasErrorIcon() {
     Application->setDialogs(nullptr);
-    inspectModal<QMessageBox>(
-        [] { Application->showException(std::runtime_error("File access denied.")); },
-        [](QMessageBox* box) {
-            QCOMPARE(box->windowTitle(), Application->title());
-            QCOMPARE(box->text(), QStringLiteral("File access denied."));
-            QCOMPARE(box->icon(), QMessageBox::Critical);
-            QCOMPARE(box->standardButtons(), QMessageBox::Ok);
-        });
+    for (const char* message : {"File access denied.", "I/O error 5: <b>x</b>"}) {
+        inspectModal<QMessageBox>([&] { Application->showException(std::runtime_error(message)); },
+                                  [&](QMessageBox* box) {
+                                      QCOMPARE(box->windowTitle(), Application->title());
+                                      QCOMPARE(box->text(), QString::fromLatin1(message));
+                                      QCOMPARE(box->textFormat(), Qt::PlainText);
+                                      QCOMPARE(shownText(box), QString::fromLatin1(message));
+                                      QCOMPARE(box->icon(), QMessageBox::Critical);
+                                      QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+                                  });
+    }
 }

@@ -1,0 +1,40 @@
+"""The message box shows the password exactly, also one that looks like markup."""
+
+import os
+import unittest
+
+from e2e import DesktopTestCase
+from preload import launch_preloaded
+
+TITLE = "tarnwick"
+PREFIX = "PW generated: "
+ALPHABET = ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+            "!#$%&()=~@*+-_/?<>")
+
+
+class MessageTextTest(DesktopTestCase):
+    def test_box_shows_passwords_that_look_like_markup_as_they_are(self):
+        random_file = os.path.join(self.workdir, "random")
+        program = launch_preloaded(self, TARNWICK_RANDOM_FILE=random_file)
+        self.desktop.key("alt+comma")  # special characters on
+        for password in ("Ab<b>xyz", "<i>a<br>c", "x<p>y", "<>", "a<b", "<u>&</u>"):
+            with self.subTest(password=password):
+                program.click(program.control("SpinEdit1"))
+                self.desktop.key("ctrl+a")
+                self.desktop.type(str(len(password)))
+                # The draw takes byte b as the character at index b of the table.
+                with open(random_file, "wb") as f:
+                    f.write(bytes(ALPHABET.index(c) for c in password))
+                program.click(program.control("Button1"))
+                box = program.wait_window(TITLE)
+                shown = program.box_text(TITLE)
+                field = program.control("Edit1").text()
+                self.desktop.key("Return")
+                program.wait_gone(box)
+                self.assertFalse(os.path.exists(random_file), "the draw did not use the bytes")
+                self.assertEqual(field, password)
+                self.assertEqual(shown, PREFIX + password)
+
+
+if __name__ == "__main__":
+    unittest.main()
