@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -289,6 +290,27 @@ void TestForm::generateSeesClampedLength() {
         QCOMPARE(Form1->Edit1->text().size(), c.length);
         QCOMPARE(field->text(), QString::fromLatin1(c.shownAfter));
     }
+}
+
+void TestForm::generateSeesClampedLengthAfterMenu() {
+    // After Alt+F and Escape the keyboard focus is on the menu bar, so a click on the button
+    // takes it from there; the length is still corrected first.
+    QApplication::setActiveWindow(Form1);
+    QLineEdit* field = Form1->SpinEdit1->editor();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("500"));
+    QTest::keyClick(Form1, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(Form1->File1->isVisible());
+    QTest::keyClick(Form1->File1, Qt::Key_Escape);
+    QTRY_VERIFY(!Form1->File1->isVisible());
+    QVERIFY(qobject_cast<QMenuBar*>(QApplication::focusWidget()));
+    QCOMPARE(field->text(), QStringLiteral("500"));
+
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(dialogs_->messages.size(), std::size_t{1});
+    QCOMPARE(Form1->Edit1->text().size(), 100);
+    QCOMPARE(field->text(), QStringLiteral("100"));
 }
 
 void TestForm::messageBoxHasNoIconAndOneButton() {

@@ -44,6 +44,7 @@ private slots:
     void generateShowsPasswordInFieldThenBox();
     void generateUsesLengthAndAlphabet();
     void generateSeesClampedLength();
+    void generateSeesClampedLengthAfterMenu();
     void messageBoxHasNoIconAndOneButton();
 
     void saveWithEmptyFieldDoesNothing();
@@ -73,4 +74,5 @@ private slots:
     void arrowsAndButtonsStayInRange();
     void heldButtonRepeats();
     void keyboardEntrySelectsAll();
+    void clampsOnlyWhenFocusMovesToAnotherControl();
 };
