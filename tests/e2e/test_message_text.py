@@ -4,7 +4,7 @@ import os
 import unittest
 
 from e2e import DesktopTestCase
-from preload import launch_preloaded
+from launching import launch_preloaded
 
 TITLE = "tarnwick"
 PREFIX = "PW generated: "
