@@ -1,9 +1,10 @@
 // Preloaded into the real program (LD_PRELOAD) to make the last steps of a save fail and to
 // choose what the draw gets from the random source. Inert unless its variables are set:
 //
-//   TARNWICK_FAIL_FSYNC=NAME  fsync of a file called NAME fails with EIO, syncing nothing
-//   TARNWICK_FAIL_CLOSE=NAME  close of a file called NAME releases it and then fails with
-//                             ENOSPC, as NFS reports a quota exceeded at close
+//   TARNWICK_FAIL_FSYNC=NAMES the first fsync of a file with each of these names (a comma-
+//                             separated list) fails with EIO and syncs nothing
+//   TARNWICK_FAIL_CLOSE=NAMES the first close of a file with each of these names releases it
+//                             and then fails with ENOSPC, as NFS reports a full quota
 //   TARNWICK_RANDOM_FILE=PATH the program's next getrandom call gets the bytes in PATH
 //                             (a test writes it just before it presses Generate)
 //
@@ -16,6 +17,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +30,9 @@ template <typename F> F real(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
-// True when `fd` is open on a file whose name is the value of `variable`.
-bool isTarget(int fd, const char* variable) {
+// True, once for each name, when `fd` is open on a file with one of the names that the
+// comma-separated list in `variable` holds; `used` remembers the names that have failed.
+bool failsNow(int fd, const char* variable, std::atomic<unsigned>& used) {
     const char* wanted = std::getenv(variable);
     if (!wanted || !*wanted || fd < 0)
         return false;
@@ -43,8 +46,18 @@ bool isTarget(int fd, const char* variable) {
         return false;
     const std::string_view name(path, static_cast<std::size_t>(len));
     const std::string_view base = name.substr(name.rfind('/') + 1);
-    return base == wanted;
+    std::string_view list(wanted);
+    for (unsigned i = 0; i < 32 && !list.empty(); ++i) {
+        const std::size_t comma = list.find(',');
+        if (list.substr(0, comma) == base)
+            return !(used.fetch_or(1u << i) & (1u << i));
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return false;
 }
+
+std::atomic<unsigned> fsyncsFailed{0};
+std::atomic<unsigned> closesFailed{0};
 
 bool calledByProgram(const void* caller) {
     Dl_info program{}, site{};
@@ -89,7 +102,7 @@ ssize_t getrandom(void* buf, size_t len, unsigned int flags) {
 }
 
 int fsync(int fd) {
-    if (isTarget(fd, "TARNWICK_FAIL_FSYNC")) {
+    if (failsNow(fd, "TARNWICK_FAIL_FSYNC", fsyncsFailed)) {
         errno = EIO;
         return -1;
     }
@@ -98,7 +111,7 @@ int fsync(int fd) {
 }
 
 int close(int fd) {
-    const bool fail = isTarget(fd, "TARNWICK_FAIL_CLOSE");
+    const bool fail = failsNow(fd, "TARNWICK_FAIL_CLOSE", closesFailed);
     static const auto next = real<int (*)(int)>("close");
     const int result = next(fd);
     if (fail && result == 0) {
