@@ -1,5 +1,6 @@
 #include "TApplication.h"
 
+#include "TSpinEditAccessible.h"
 #include "rtl/apptitle.h"
 
 #include <QAbstractButton>
@@ -129,6 +130,7 @@ TApplication::TApplication(int& argc, char** argv)
     // images from the installed icon theme.
     setWindowIcon(QIcon(QStringLiteral(":/icons/tarnwick-48.png")));
     keepToolkitSettingsAway();
+    installSpinEditAccessibility();
     title_ = QString::fromStdString(
         rtl::applicationTitle(QDir::toNativeSeparators(applicationFilePath()).toStdString()));
     Application = this;

@@ -494,7 +494,7 @@ class Program:
                 elif role == "text":
                     self._controls["Edit1"] = child
                 elif role == "filler" and child.find("push button", "Up"):
-                    self._controls["SpinEdit1"] = child.find("text")
+                    self._controls["SpinEdit1"] = child.find("spin box")
         return self._controls[kind]
 
     def click(self, node):
