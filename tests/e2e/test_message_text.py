@@ -1,9 +1,11 @@
-"""The message box shows the password exactly, also one that looks like markup."""
+"""The message box shows the password exactly, also one that looks like markup, under the
+title taken from the executable's name, also a name that is not ASCII."""
 
 import os
+import shutil
 import unittest
 
-from e2e import DesktopTestCase
+from e2e import DesktopTestCase, Program
 from launching import launch_preloaded
 
 TITLE = "tarnwick"
@@ -34,6 +36,13 @@ class MessageTextTest(DesktopTestCase):
                 self.assertFalse(os.path.exists(random_file), "the draw did not use the bytes")
                 self.assertEqual(field, password)
                 self.assertEqual(shown, PREFIX + password)
+
+    def test_title_from_a_name_that_is_not_ascii(self):
+        exe = os.path.join(self.workdir, "PASSWÖRTER.bin")
+        shutil.copy(self.bin_path, exe)
+        program = Program(self.desktop, exe, self.startdir, self.workdir)
+        self.programs.append(program)
+        self.assertEqual(len(self.generate(program, caption="Passwörter")), 8)
 
 
 if __name__ == "__main__":
