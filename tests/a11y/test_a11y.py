@@ -56,7 +56,7 @@ class AccessibilityTest(TarnwickTestCase):
 
     def test_controls_bear_their_names(self):
         p = self.program
-        length = p.find(atspi.role.TEXT, LENGTH_NAME)
+        length = p.find(atspi.role.SPIN_BUTTON, LENGTH_NAME)
         password = p.find(atspi.role.TEXT, PASSWORD_NAME)
         p.find(atspi.role.PUSH_BUTTON, GENERATE_NAME)
         special = p.find(atspi.role.CHECK_BOX, SPECIAL_NAME)
@@ -102,9 +102,26 @@ class AccessibilityTest(TarnwickTestCase):
             seen.append(reported)
         self.assertNotEqual(seen[0], seen[1])
 
+    def test_length_field_is_a_spin_button_with_its_value_and_range(self):
+        p = self.program
+        length = p.find(atspi.role.SPIN_BUTTON, LENGTH_NAME)
+        value = length.queryValue()
+        self.assertEqual((value.currentValue, value.minimumValue, value.maximumValue),
+                         (8, 2, 100))
+        # The value follows the text, whichever way it changes.
+        length.queryEditableText().setTextContents("42")
+        atspi.wait_for("the typed length", lambda: length.queryValue().currentValue == 42)
+        self.assertEqual(text_of(length), "42")
+        do_action(p.find(atspi.role.PUSH_BUTTON, "Up"), "Press")
+        atspi.wait_for("the stepped length", lambda: length.queryValue().currentValue == 43)
+        # A screen reader may set the value; it stays within the range.
+        length.queryValue().currentValue = 500
+        atspi.wait_for("the set length", lambda: text_of(length) == "100")
+        self.assertEqual(length.queryValue().currentValue, 100)
+
     def test_length_and_check_box_work_through_the_accessibility_layer(self):
         p = self.program
-        length = p.find(atspi.role.TEXT, LENGTH_NAME)
+        length = p.find(atspi.role.SPIN_BUTTON, LENGTH_NAME)
         length.queryEditableText().setTextContents("60")
         atspi.wait_for("the new length", lambda: text_of(length) == "60")
         special = p.find(atspi.role.CHECK_BOX, SPECIAL_NAME)

@@ -35,11 +35,13 @@ class SavePasswordTest(TarnwickTestCase):
         self.assertEqual(read_saved(os.path.join(start, "first.txt")), first.encode() + CRLF)
         self.assertEqual(read_saved(os.path.join(start, "dirinfo")), start.encode() + CRLF)
 
-        # The next save starts from the last file; this one goes to another folder.
+        # The next save starts from the last file (its name in its folder); this one goes
+        # to another folder.
         second = self.generate(program)
         dialog = self.open_save_dialog(program)
+        self.assertEqual(self.dialog_folder(program), start)
         self.desktop.key("ctrl+a")
-        self.assertEqual(self.desktop.copy("ctrl+c"), os.path.join(start, "first.txt"))
+        self.assertEqual(self.desktop.copy("ctrl+c"), "first.txt")
         self.accept_save_dialog(program, dialog, os.path.join(keys, "second.txt"))
         self.assertEqual(read_saved(os.path.join(keys, "second.txt")), second.encode() + CRLF)
         self.assertEqual(read_saved(os.path.join(start, "dirinfo")), keys.encode() + CRLF)

@@ -60,10 +60,10 @@ class Tarnwick(Program):
 
     def control(self, kind):
         """A control of the main window by its name in the code: Edit1, SpinEdit1 (its
-        text box), Button1 or CheckBox1."""
+        text box, a spin button to screen readers), Button1 or CheckBox1."""
         role, name = {
             "Edit1": (atspi.role.TEXT, PASSWORD_NAME),
-            "SpinEdit1": (atspi.role.TEXT, LENGTH_NAME),
+            "SpinEdit1": (atspi.role.SPIN_BUTTON, LENGTH_NAME),
             "Button1": (atspi.role.PUSH_BUTTON, GENERATE_NAME),
             "CheckBox1": (atspi.role.CHECK_BOX, SPECIAL_NAME),
         }[kind]
@@ -145,6 +145,14 @@ class TarnwickTestCase(unittest.TestCase):
         self.programs.append(program)
         program.main_window()
         return program
+
+    def launch_preloaded(self, **env):
+        """Starts the program with the test shim of tests/fault (TARNWICK_PRELOAD) preloaded
+        and these variables added to its environment."""
+        path = os.environ.get("TARNWICK_PRELOAD", "")
+        if not os.path.isfile(path):
+            self.fail(f"TARNWICK_PRELOAD is not the shim library: {path!r}")
+        return self.launch(env=dict(env, LD_PRELOAD=path))
 
     # actions shared by the tests
 

@@ -8,18 +8,42 @@
 #include "tests/support/testsupport.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 
 // The bytes of a file the program wrote, to compare with QCOMPARE ("" when unreadable).
 std::string readFile(const QString& name) {
     return testsupport::readBytes(qtsupport::toPath(name)).value_or(std::string());
+}
+
+// What a box shows as its text: its label's text as such only when the label takes it as
+// plain text; otherwise what remains once the markup is read.
+QString shownText(QMessageBox* box) {
+    QString shown;
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        const QString text = label->text();
+        if (text.isEmpty() || !label->pixmap().isNull())
+            continue;
+        const bool rich = label->textFormat() == Qt::RichText ||
+                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        if (!rich) {
+            shown = text;
+        } else {
+            QTextDocument document;
+            document.setHtml(text);
+            shown = document.toPlainText();
+        }
+    }
+    return shown;
 }
 
 double scale() {
@@ -247,19 +271,46 @@ void TestForm::generateSeesClampedLength() {
     }
 }
 
+void TestForm::generateSeesClampedLengthAfterMenu() {
+    // After Alt+F and Escape the keyboard focus is on the menu bar, so a click on the button
+    // takes it from there; the length is still corrected first.
+    QApplication::setActiveWindow(Form1);
+    QLineEdit* field = Form1->SpinEdit1->editor();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("500"));
+    QTest::keyClick(Form1, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(Form1->File1->isVisible());
+    QTest::keyClick(Form1->File1, Qt::Key_Escape);
+    QTRY_VERIFY(!Form1->File1->isVisible());
+    QVERIFY(qobject_cast<QMenuBar*>(QApplication::focusWidget()));
+    QCOMPARE(field->text(), QStringLiteral("500"));
+
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(dialogs_->messages.size(), std::size_t{1});
+    QCOMPARE(Form1->Edit1->text().size(), 100);
+    QCOMPARE(field->text(), QStringLiteral("100"));
+}
+
 void TestForm::messageBoxHasNoIconAndOneButton() {
     Application->setDialogs(nullptr);
-    const QString problem = qtsupport::inspectModal<QMessageBox>(
-        [] { Application->messageBox(QStringLiteral("PW generated: abc")); },
-        [](QMessageBox* box) {
-            QCOMPARE(box->windowTitle(), Application->title());
-            QCOMPARE(box->text(), QStringLiteral("PW generated: abc"));
-            QCOMPARE(box->icon(), QMessageBox::NoIcon);
-            QCOMPARE(box->buttons().size(), 1);
-            QCOMPARE(box->standardButtons(), QMessageBox::Ok);
-            QCOMPARE(box->windowModality(), Qt::ApplicationModal);
-        });
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    // Passwords the full alphabet can make; some look like markup and must show as typed.
+    for (const char* password : {"abc", "Ab<b>xyz", "<i>a<br>c", "x<p>y", "<>", "a<b"}) {
+        const QString text = QStringLiteral("PW generated: ") + QString::fromLatin1(password);
+        const QString problem = qtsupport::inspectModal<QMessageBox>(
+            [&] { Application->messageBox(text); },
+            [&](QMessageBox* box) {
+                QCOMPARE(box->windowTitle(), Application->title());
+                QCOMPARE(box->text(), text);
+                QCOMPARE(box->textFormat(), Qt::PlainText);
+                QCOMPARE(shownText(box), text);
+                QCOMPARE(box->icon(), QMessageBox::NoIcon);
+                QCOMPARE(box->buttons().size(), 1);
+                QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+                QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+            });
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
 }
 
 void TestForm::saveWithEmptyFieldDoesNothing() {
@@ -355,13 +406,17 @@ void TestForm::realSaveDialogSettings() {
 
 void TestForm::realErrorBoxHasErrorIcon() {
     Application->setDialogs(nullptr);
-    const QString problem = qtsupport::inspectModal<QMessageBox>(
-        [] { Application->showException(std::runtime_error("File access denied.")); },
-        [](QMessageBox* box) {
-            QCOMPARE(box->windowTitle(), Application->title());
-            QCOMPARE(box->text(), QStringLiteral("File access denied."));
-            QCOMPARE(box->icon(), QMessageBox::Critical);
-            QCOMPARE(box->standardButtons(), QMessageBox::Ok);
-        });
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    for (const char* message : {"File access denied.", "I/O error 5: <b>x</b>"}) {
+        const QString problem = qtsupport::inspectModal<QMessageBox>(
+            [&] { Application->showException(std::runtime_error(message)); },
+            [&](QMessageBox* box) {
+                QCOMPARE(box->windowTitle(), Application->title());
+                QCOMPARE(box->text(), QString::fromLatin1(message));
+                QCOMPARE(box->textFormat(), Qt::PlainText);
+                QCOMPARE(shownText(box), QString::fromLatin1(message));
+                QCOMPARE(box->icon(), QMessageBox::Critical);
+                QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+            });
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
 }

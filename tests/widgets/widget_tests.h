@@ -24,6 +24,7 @@ private slots:
     void generateShowsPasswordInFieldThenBox();
     void generateUsesLengthAndAlphabet();
     void generateSeesClampedLength();
+    void generateSeesClampedLengthAfterMenu();
     void messageBoxHasNoIconAndOneButton();
 
     void saveWithEmptyFieldDoesNothing();
@@ -53,4 +54,5 @@ private slots:
     void arrowsAndButtonsStayInRange();
     void heldButtonRepeats();
     void keyboardEntrySelectsAll();
+    void clampsOnlyWhenFocusMovesToAnotherControl();
 };
