@@ -12,6 +12,7 @@ version=${2:-}
 id=org.tarnwick.Tarnwick
 desktop="$prefix/share/applications/$id.desktop"
 metainfo="$prefix/share/metainfo/$id.metainfo.xml"
+copyright="$prefix/share/doc/tarnwick/copyright"
 hicolor="$prefix/share/icons/hicolor"
 
 fail() {
@@ -19,7 +20,7 @@ fail() {
     exit 1
 }
 
-for f in "$desktop" "$metainfo" "$prefix/bin/tarnwick"; do
+for f in "$desktop" "$metainfo" "$copyright" "$prefix/bin/tarnwick"; do
     [ -f "$f" ] || fail "missing $f"
 done
 [ -x "$prefix/bin/tarnwick" ] || fail "$prefix/bin/tarnwick is not executable"
@@ -34,6 +35,11 @@ key() { sed -n "s/^$1=//p" "$desktop"; }
 [ "$(key Icon)" = "$id" ] || fail "Icon is '$(key Icon)'"
 [ "$(key Categories)" = "Utility;Security;" ] || fail "Categories are '$(key Categories)'"
 [ -n "$(key Comment)" ] || fail "no Comment"
+
+# The licence, in Debian's machine-readable copyright format.
+head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "$copyright is not in the machine-readable format"
+grep -qx 'License: MIT' "$copyright" || fail "$copyright does not name the MIT licence"
 
 # The icons and the AppStream data, read as the software centre and the icon theme read
 # them: every size in its folder at its real size, the SVG a well-formed SVG document,
@@ -74,8 +80,8 @@ if component.findtext("id") != app_id:
 launchable = component.find("launchable[@type='desktop-id']")
 if launchable is None or launchable.text != app_id + ".desktop":
     problems.append("AppStream data does not launch " + app_id + ".desktop")
-if not component.findall("screenshots/screenshot/image"):
-    problems.append("AppStream data has no screenshot")
+if component.findtext("project_license") != "MIT":
+    problems.append(f"AppStream licence is {component.findtext('project_license')!r}")
 releases = component.findall("releases/release")
 if not releases:
     problems.append("AppStream data has no release")

@@ -1,5 +1,7 @@
 #include "rtl/paths.h"
 
+#include "rtl/ioerror.h"
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -83,24 +85,47 @@ bool fileExists(const std::string& name) {
 
 #else
 
+namespace {
+
+// A conversion that produced nothing from something failed; an empty result would pass for
+// an empty line.
+[[noreturn]] void throwConversionError() {
+    throw EInOutError(ioCodeFromWinError(::GetLastError()));
+}
+
+int checkedLength(std::size_t size) {
+    if (size > INT_MAX)
+        throw EInOutError(ioCodeFromWinError(ERROR_ARITHMETIC_OVERFLOW));
+    return static_cast<int>(size);
+}
+
+} // namespace
+
 std::wstring toWide(std::string_view bytes, unsigned codePage) {
-    if (bytes.empty() || bytes.size() > INT_MAX)
+    if (bytes.empty())
         return {};
-    const int len = static_cast<int>(bytes.size());
+    const int len = checkedLength(bytes.size());
     const int units = ::MultiByteToWideChar(codePage, 0, bytes.data(), len, nullptr, 0);
+    if (units <= 0)
+        throwConversionError();
     std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    ::MultiByteToWideChar(codePage, 0, bytes.data(), len, wide.data(), units);
+    if (::MultiByteToWideChar(codePage, 0, bytes.data(), len, wide.data(), units) != units)
+        throwConversionError();
     return wide;
 }
 
 std::string fromWide(std::wstring_view wide, unsigned codePage) {
-    if (wide.empty() || wide.size() > INT_MAX)
+    if (wide.empty())
         return {};
-    const int len = static_cast<int>(wide.size());
+    const int len = checkedLength(wide.size());
     const int bytes =
         ::WideCharToMultiByte(codePage, 0, wide.data(), len, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        throwConversionError();
     std::string out(static_cast<std::size_t>(bytes), '\0');
-    ::WideCharToMultiByte(codePage, 0, wide.data(), len, out.data(), bytes, nullptr, nullptr);
+    if (::WideCharToMultiByte(codePage, 0, wide.data(), len, out.data(), bytes, nullptr, nullptr) !=
+        bytes)
+        throwConversionError();
     return out;
 }
 

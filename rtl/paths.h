@@ -55,7 +55,8 @@ bool fileExists(const NativeString& name);
 std::wstring fullPathName(const std::wstring& name);
 
 // Conversions between UTF-16 and the bytes of a code page (CP_UTF8 for the program's own
-// strings, CP_ACP for files). Best effort: what does not convert is replaced, not rejected.
+// strings, CP_ACP for files). What does not convert is replaced, not rejected; a failure of
+// the conversion itself (a code page the system lacks, a string too long) throws EInOutError.
 std::wstring toWide(std::string_view bytes, unsigned codePage);
 std::string fromWide(std::wstring_view wide, unsigned codePage);
 inline std::wstring utf8ToWide(std::string_view utf8) {

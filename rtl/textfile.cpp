@@ -63,13 +63,25 @@ NativeString TextFile::readLine() {
         }
         line.push_back(static_cast<char>(c));
     }
-    return fromLocal8Bit(line);
+    try {
+        return fromLocal8Bit(line);
+    } catch (const EInOutError&) {
+        release(); // a failing step releases the file, the conversion too
+        throw;
+    }
 }
 
 void TextFile::writeLine(NativeStringView text) {
     if (!isOpen() || !writing_)
         throw EInOutError(ioNotOpenForOutput);
-    writeAll(toLocal8Bit(text) + "\r\n");
+    std::string bytes;
+    try {
+        bytes = toLocal8Bit(text);
+    } catch (const EInOutError&) {
+        release(); // a failing step releases the file, the conversion too
+        throw;
+    }
+    writeAll(bytes + "\r\n");
 }
 
 } // namespace rtl

@@ -24,8 +24,7 @@ HANDLE asHandle(void* handle) {
 }
 
 // Security for a new file that its owner alone may use: a protected access list with one
-// entry, full access for the user the process runs as. Without a token to ask, the file
-// gets the folder's inherited access list instead. An existing file keeps its own.
+// entry, full access for the user the process runs as. An existing file keeps its own.
 class OwnerOnlySecurity {
 public:
     OwnerOnlySecurity() {
@@ -57,6 +56,7 @@ public:
     OwnerOnlySecurity(const OwnerOnlySecurity&) = delete;
     OwnerOnlySecurity& operator=(const OwnerOnlySecurity&) = delete;
 
+    // Nothing when the user or the list could not be found out.
     SECURITY_ATTRIBUTES* attributes() { return ok_ ? &attributes_ : nullptr; }
 
 private:
@@ -99,16 +99,29 @@ void TextFile::rewrite(Access access) {
     release();
     checkName();
     std::optional<OwnerOnlySecurity> ownerOnly;
-    if (access == Access::OwnerOnly)
-        ownerOnly.emplace();
-    SECURITY_ATTRIBUTES* security = ownerOnly ? ownerOnly->attributes() : nullptr;
-    // Others may read the file while it is written here, but not write it.
+    SECURITY_ATTRIBUTES* security = nullptr;
+    if (access == Access::OwnerOnly) {
+        // Fail closed: a file for its owner alone is never created open to others instead.
+        security = ownerOnly.emplace().attributes();
+        if (security == nullptr)
+            throw EInOutError(ioAccessDenied);
+    }
+    // Others may read the file while it is written here, but not write it. An existing file
+    // is opened and then emptied rather than replaced: CREATE_ALWAYS refuses hidden and system
+    // files, and emptying in place keeps the file's identity, attributes and access list.
     const HANDLE file = ::CreateFileW(name_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, security,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throwLastError();
+    const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
     handle_ = file;
     writing_ = true;
+    // Devices such as Z:\dev\full, consoles and pipes have no end to move.
+    if (existed && ::GetFileType(file) == FILE_TYPE_DISK && !::SetEndOfFile(file)) {
+        const DWORD err = ::GetLastError();
+        release();
+        throw EInOutError(ioCodeFromWinError(err));
+    }
 }
 
 bool TextFile::fillBuffer() {
@@ -165,9 +178,9 @@ void TextFile::close() {
         throw EInOutError(ioCodeFromWinError(err));
 }
 
-// Files hold text in the ANSI code page. Conversions are best effort and never fail:
-// characters the code page cannot hold become its closest or default character, and
-// bytes that form no character are read as well as the system can.
+// Files hold text in the ANSI code page. Characters the code page cannot hold become its
+// closest or default character, and bytes that form no character are read as well as the
+// system can; only a failure of the conversion itself is an error.
 std::string toLocal8Bit(std::wstring_view text) {
     return fromWide(text, CP_ACP);
 }

@@ -91,48 +91,9 @@ run_batch() {
     done
 }
 
-# 3. The window against the bare window under a private X server with a window manager and
-# a session bus, as a desktop has (without a bus every Qt program would start dbus-launch to
-# look for one, a process start of noise in each run).
-xvfb_pid="" wm_pid="" bus_pid=""
-stop_display() {
-    local pid
-    for pid in $bus_pid $wm_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    bus_pid="" wm_pid="" xvfb_pid=""
-}
-trap stop_display EXIT
-
-wait_for() { # up to 10 s for a command to succeed
-    local _
-    for _ in $(seq 100); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-start_display() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
-    xvfb_pid=$!
-    wait_for test -s "$out/display" || { echo "bench: Xvfb did not start" >&2; exit 1; }
-    DISPLAY=":$(head -n1 "$out/display")"
-    export DISPLAY
-    openbox >"$out/openbox.log" 2>&1 &
-    wm_pid=$!
-    wait_for sh -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" ||
-        { echo "bench: openbox did not start" >&2; exit 1; }
-    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$out/bus" 2>"$out/bus.log" &
-    bus_pid=$!
-    wait_for test -s "$out/bus" || { echo "bench: the session bus did not start" >&2; exit 1; }
-    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$out/bus")
-    export DBUS_SESSION_BUS_ADDRESS
-    export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$out/xdg"
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
-}
-
+# 3. The window against the bare window on a private desktop (tests/harness/display.py:
+# Xvfb, a window manager and a session bus, as a desktop has; without a bus every Qt
+# program would start dbus-launch to look for one, a process start of noise in each run).
 probe() { # name, then guiprobe's own arguments
     local name=$1
     shift
@@ -142,9 +103,9 @@ probe() { # name, then guiprobe's own arguments
 probe_tarnwick() { probe tarnwick --title "Tarnwick 2017" --box-title tarnwick -- "$app"; }
 probe_bare() { probe bare --title "Bare window" --box-title barewindow -- "$bin/barewindow"; }
 
-run_window() {
+window_rounds() { # runs on the private display
     local round
-    start_display
+    export QT_QPA_PLATFORM=xcb
     if ((gui_warmup)); then
         probe_tarnwick && probe_bare
         rm -f "$out"/gui-*.txt
@@ -152,7 +113,13 @@ run_window() {
     for ((round = 1; round <= gui_rounds; round++)); do
         if ((round % 2)); then probe_tarnwick && probe_bare; else probe_bare && probe_tarnwick; fi
     done
-    stop_display
+}
+
+run_window() {
+    export out bin app gui_clicks gui_idle_ms gui_warmup gui_rounds
+    export -f probe probe_tarnwick probe_bare window_rounds
+    PYTHONPATH="$root/tests" /usr/bin/python3 -m harness.display --logs "$out/display" \
+        -- bash -c window_rounds
 }
 
 for part in "${parts[@]}"; do

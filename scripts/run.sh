@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds Tarnwick and starts it from the current folder.
+# Builds Tarnwick in build-run/ (the program only; the tests' build/ is left alone) and
+# starts it from the current folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-run"
 "$root/scripts/deps.sh" build
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$root/build" --target tarnwick
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target tarnwick
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "tarnwick: no display: set DISPLAY or WAYLAND_DISPLAY to start the program." >&2
     exit 1
 fi
-exec "$root/build/app/qt/tarnwick"
+exec "$build/app/qt/tarnwick"

@@ -5,6 +5,19 @@
 
 namespace tarnwick {
 
+namespace {
+
+#ifdef _WIN32
+// The file names a folder, not a secret: it takes the start-up folder's inherited access, so
+// that every account starting the program from a shared folder can save.
+constexpr auto dirinfoAccess = rtl::TextFile::Access::Shared;
+#else
+// Private like a password file: choosing this file in the dialog makes it one.
+constexpr auto dirinfoAccess = rtl::TextFile::Access::OwnerOnly;
+#endif
+
+} // namespace
+
 rtl::NativeString dirinfo0;
 rtl::NativeString dirinfo;
 rtl::TextFile txt;
@@ -32,8 +45,7 @@ void storeSaveFolder(const rtl::NativeString& fileName) {
     rtl::setCurrentDir(dirinfo);
     txt.assign(dirinfo0 + static_cast<rtl::NativeChar>(rtl::PathDelim) +
                rtl::toNative(dirinfoFileName));
-    // Private like a password file: choosing this file in the dialog makes it one.
-    txt.rewrite(rtl::TextFile::Access::OwnerOnly);
+    txt.rewrite(dirinfoAccess);
     txt.writeLine(dirinfo);
     txt.close();
 }

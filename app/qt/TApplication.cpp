@@ -1,5 +1,6 @@
 #include "TApplication.h"
 
+#include "TSpinEditAccessible.h"
 #include "rtl/apptitle.h"
 
 #include <QAbstractButton>
@@ -9,10 +10,10 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QSettings>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,12 +39,10 @@ public:
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setSizeGripEnabled(true);
         dialog.setDirectory(request.initialDir);
-        if (!request.fileName.isEmpty()) {
+        // The previous file, given as its folder and its name, which every kind of dialog
+        // shows: Qt's own, the GTK one and the desktop portal's.
+        if (!request.fileName.isEmpty())
             dialog.selectFile(request.fileName);
-            // selectFile shows the bare name; the field starts with the whole path instead.
-            if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                name->setText(request.fileName);
-        }
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().constFirst();
@@ -53,6 +52,8 @@ private:
     static void show(QMessageBox::Icon icon, QWidget* owner, const QString& caption,
                      const QString& text) {
         QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+        // A password can look like markup ("Ab<b>xyz"); it is shown exactly as drawn.
+        box.setTextFormat(Qt::PlainText);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     }
@@ -89,6 +90,20 @@ void keepPasswordsOutOfLogs(QLoggingCategory* category) {
     }
 }
 
+// Qt's file dialog keeps its folder history and last folder in the user's "QtProject"
+// settings, read when it opens and written when it closes. The program keeps no settings:
+// those are pointed at a place that cannot be created, so they are neither read nor written.
+void keepToolkitSettingsAway() {
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+#ifdef Q_OS_WIN
+    const QString nowhere = QCoreApplication::applicationFilePath(); // a file, not a folder
+#else
+    const QString nowhere = QStringLiteral("/dev/null");
+#endif
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nowhere);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
+}
+
 } // namespace
 
 DialogProvider& systemDialogs() {
@@ -110,6 +125,8 @@ TApplication::TApplication(int& argc, char** argv)
     // window shown, the main window and each box alike. Docks and menus take the larger
     // images from the installed icon theme.
     setWindowIcon(QIcon(QStringLiteral(":/icons/tarnwick-48.png")));
+    keepToolkitSettingsAway();
+    installSpinEditAccessibility();
     title_ = QString::fromStdString(
         rtl::applicationTitle(QDir::toNativeSeparators(applicationFilePath()).toStdString()));
     Application = this;

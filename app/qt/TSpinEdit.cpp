@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenuBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -28,6 +29,7 @@ TSpinEdit::TSpinEdit(QWidget* parent)
     down_->setAccessibleName(tr("Down"));
     connect(up_, &QToolButton::clicked, this, [this] { step(+1); });
     connect(down_, &QToolButton::clicked, this, [this] { step(-1); });
+    connect(qApp, &QApplication::focusChanged, this, &TSpinEdit::focusMoved);
     setValue(0);
 }
 
@@ -59,6 +61,25 @@ bool TSpinEdit::acceptsTypedText(const QString& text) const {
                                        QLocale().decimalPoint().toStdU16String());
 }
 
+// The number is brought into range when the focus leaves the field for another control of
+// the window, and only then. Opening the menu, a box or another window takes the focus away
+// for a while without that; and after the menu the focus can rest on the menu bar, so the
+// control that takes it next takes it from there, not from the field.
+void TSpinEdit::focusMoved(QWidget* old, QWidget* now) {
+    if (now == edit_) {
+        leaving_ = false;
+        return;
+    }
+    if (old == edit_)
+        leaving_ = true;
+    if (!leaving_ || !now || now->window() != window() || qobject_cast<QMenuBar*>(now))
+        return;
+    leaving_ = false;
+    if (const auto corrected =
+            appshell::fieldValueOnFocusLoss(edit_->text().toStdU16String(), {min_, max_}))
+        setValue(*corrected);
+}
+
 bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
     if (watched != edit_)
         return QWidget::eventFilter(watched, event);
@@ -77,11 +98,6 @@ bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     }
-    case QEvent::FocusOut:
-        if (const auto corrected =
-                appshell::fieldValueOnFocusLoss(edit_->text().toStdU16String(), {min_, max_}))
-            setValue(*corrected);
-        break;
     case QEvent::Show:
         // Screen readers land on the editor, which takes the focus: it bears the field's
         // name, given to the spin edit itself or by the label whose buddy it is.

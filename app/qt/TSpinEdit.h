@@ -7,7 +7,7 @@ class QToolButton;
 
 // An integer field with up and down buttons. Its value is the integer its text denotes,
 // or the minimum when the text denotes none; it is brought into range when the field
-// loses the focus or is stepped.
+// loses the focus to another control of its window, or is stepped.
 class TSpinEdit : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int MinValue READ minValue WRITE setMinValue)
@@ -42,6 +42,7 @@ protected:
 private:
     void step(int direction);
     bool acceptsTypedText(const QString& text) const;
+    void focusMoved(QWidget* old, QWidget* now);
 
     QLineEdit* edit_;
     QToolButton* up_;
@@ -49,4 +50,5 @@ private:
     int min_ = 0;
     int max_ = 100;
     int increment_ = 1;
+    bool leaving_ = false; // the field lost the focus, not yet to another control
 };

@@ -4,10 +4,7 @@
 # stage, also one from a process whose exit code a test does not look at.
 set -euo pipefail
 root=${TARNWICK_ROOT:?}
-groups=(build test hardening)
-# The end-to-end tests list their own packages.
-[ -f "$root/scripts/packages/e2e.txt" ] && groups+=(e2e)
-"$root/scripts/deps.sh" "${groups[@]}"
+"$root/scripts/deps.sh" build test e2e hardening
 cd "$root"
 cmake --preset asan >/dev/null
 cmake --build --preset asan

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Qt-free core cross-built for 64-bit Windows with MinGW-w64; its tests (tests/core and
-# tests/windows) run under Wine, in a private prefix in a temporary folder, with no display.
+# tests/windows) run under Wine, in a private prefix in a temporary folder, with no display:
+# once with Wine's default ANSI code page (1252) and once with the double-byte code page 932.
 set -euo pipefail
 root=${TARNWICK_ROOT:?}
 "$root/scripts/deps.sh" windows
@@ -12,12 +13,13 @@ gtest_prefix="$build/googletest"
 cmake -S /usr/src/googletest -B "$build/googletest-build" -G Ninja --toolchain "$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest_prefix" \
     -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON >/dev/null
-cmake --build "$build/googletest-build" --target install >/dev/null
+# At most two jobs: the machine is shared.
+cmake --build "$build/googletest-build" -j2 --target install >/dev/null
 
 cmake -S "$root" -B "$build/core" -G Ninja --toolchain "$toolchain" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_BUILD_APP=OFF \
     -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" >/dev/null
-cmake --build "$build/core"
+cmake --build "$build/core" -j2
 
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
@@ -42,9 +44,17 @@ mkdir "$WINEPREFIX"
 # A drive of its own for the tests that need a drive root.
 mkdir "$scratch/drive-t"
 ln -s "$scratch/drive-t" "$WINEPREFIX/dosdevices/t:"
-export TARNWICK_SCRATCH_DRIVE='T:\'
+export TARNWICK_SCRATCH_DRIVE="T:\\"
 
 ctest --test-dir "$build/core" --output-on-failure -j2
+
+# Once more with a double-byte ANSI code page: Wine takes code page 932 from a Japanese locale,
+# compiled into the scratch folder so that the system's own locales stay as they are.
+echo "Running the core tests again with ANSI code page 932"
+mkdir "$scratch/locales"
+localedef --quiet -i ja_JP -f UTF-8 "$scratch/locales/ja_JP.UTF-8" || [ -d "$scratch/locales/ja_JP.UTF-8" ]
+LOCPATH="$scratch/locales" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 TARNWICK_EXPECT_ACP=932 \
+    ctest --test-dir "$build/core" --output-on-failure -j2
 
 # Wine lets root write a read-only file, so that case skips above when CI runs as root; run
 # it once more as a plain user, from a copy of the (self-contained) test program.

@@ -57,8 +57,25 @@ TEST(ApplicationTitle, IsTheFileNameUpToItsFirstPeriodInLowerCaseAfterTheFirst) 
         {PathStyle::Posix, "/opt/v1.2/TarnWick", "Tarnwick"},
         {PathStyle::Posix, "/opt/bin/a\\B.exe", "a\\b"},
         {PathStyle::Posix, "./build/app/tarnwick", "tarnwick"},
+        // Characters, not bytes: the non-ASCII letters are lowered too, the first stays.
+        {PathStyle::Posix, "/opt/PASSWÖRTER.bin", "Passwörter"},
+        {PathStyle::Windows, "C:\\Tools\\PASSWÖRTER.EXE", "Passwörter"},
+        {PathStyle::Windows, "C:\\Tools\\ÄRGER.exe", "Ärger"},
+        {PathStyle::Posix, "/usr/bin/ÉCOLE", "École"},
+        {PathStyle::Windows, "D:\\ПАРОЛЬ.exe", "Пароль"},
+        {PathStyle::Posix, "/opt/ΚΛΕΙΔΙ", "Κλειδι"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(rtl::applicationTitle(c.path, c.style), c.expected)
             << styleName(c.style) << " \"" << c.path << '"';
 }
+
+#ifndef _WIN32
+TEST(ApplicationTitle, KeepsBytesThatAreNotUtf8) {
+    EXPECT_EQ(rtl::applicationTitle("/opt/AB\xFF\xC3"
+                                    "CD.bin",
+                                    PathStyle::Posix),
+              "Ab\xFF\xC3"
+              "cd");
+}
+#endif

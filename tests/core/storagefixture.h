@@ -3,7 +3,8 @@
 #include "storage/savefolder.h"
 #include "storage/savepassword.h"
 
-#include "testsupport.h"
+#include "tests/support/fakedialog.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+using testsupport::FakeDialog;
 
 // A start-up folder to run in, a folder to save passwords into, and the module state of
 // the save commands reset before and after each test.
@@ -48,27 +51,6 @@ protected:
     testsupport::TempDir start; // the working directory at start-up
     testsupport::TempDir out;   // where passwords are saved
     testsupport::CwdGuard cwd;  // declared last: the folders go after the cwd is restored
-};
-
-// The window and its save dialog: the password it shows, the answer the user gives, and
-// the folder in which each dialog opened.
-struct FakeDialog {
-    FakeDialog(std::string shown, std::optional<rtl::NativeString> chosen)
-        : password(std::move(shown)), answer(std::move(chosen)) {}
-
-    std::string password;
-    std::optional<rtl::NativeString> answer;
-    std::vector<rtl::NativeString> openedIn;
-
-    tarnwick::SavePasswordSteps steps() {
-        return {[this] { return password; },
-                [this](const rtl::NativeString& initialDir) {
-                    openedIn.push_back(initialDir);
-                    return answer;
-                }};
-    }
-
-    void save() { tarnwick::savePassword(steps()); }
 };
 
 // Saves after start-up has loaded the remembered folder.

@@ -3,8 +3,8 @@
 #include "rtl/ioerror.h"
 #include "rtl/textfile.h"
 
-#include "posixsupport.h"
-#include "testsupport.h"
+#include "tests/support/posixsupport.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "rtl/paths.h"
 #include "rtl/textfile.h"
 
-#include "testsupport.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 

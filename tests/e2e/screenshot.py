@@ -1,43 +1,44 @@
 """Takes a picture of the main window, with its frame, right after start.
 
-Usage: screenshot.py PROGRAM OUTPUT.png
+Usage: screenshot.py PROGRAM OUTPUT.png   (with tests/ on PYTHONPATH)
 """
 
 import os
-import subprocess
 import sys
 import tempfile
 
-import e2e
+from harness.display import Display, wait_until
+from harness.program import Desktop
+from harness.tarnwick import Tarnwick
 
 
 def main(program_path, output):
-    desktop = e2e.Desktop()
-    try:
-        start = tempfile.mkdtemp(dir=desktop.tmp)
-        program = e2e.Program(desktop, program_path, start, desktop.tmp)
-        window = program.main_window()
-        desktop.xdotool("mousemove", 0, 0)  # no hover effects
-        frame = desktop.frame_of(window)
+    with Display() as display:
+        desktop = Desktop(display)
+        start = tempfile.mkdtemp(dir=display.tmp)
+        program = Tarnwick(desktop, program_path, start, display.tmp)
+        try:
+            window = program.main_window()
+            desktop.move(0, 0)  # no hover effects
+            frame = desktop.frame_of(window)
 
-        def pixels():
-            return subprocess.run(["import", "-window", str(frame), "rgb:-"], env=desktop.env,
-                                  capture_output=True, check=True).stdout
+            def pixels():
+                return display.run(["import", "-window", str(frame), "rgb:-"], text=False)
 
-        # Done painting once two pictures in a row are the same.
-        last = [pixels()]
+            # Done painting once two pictures in a row are the same.
+            last = [pixels()]
 
-        def settled():
-            now = pixels()
-            same = now == last[0]
-            last[0] = now
-            return same
+            def settled():
+                now = pixels()
+                same = now == last[0]
+                last[0] = now
+                return same
 
-        e2e.wait_until(settled, "the window to finish painting", interval=0.2)
-        desktop.run(["import", "-window", str(frame), "-strip", output])
-        program.stop()
-    finally:
-        desktop.close()
+            wait_until(settled, "the window to finish painting", interval=0.2)
+            display.run(["import", "-window", str(frame), "-strip", output])
+        finally:
+            program.stop()
+            desktop.close()
     print(f"wrote {output}")
 
 

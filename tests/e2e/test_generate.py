@@ -2,13 +2,13 @@
 
 import unittest
 
-from e2e import DesktopTestCase
+from harness import atspi
+from harness.tarnwick import BOX_TITLE as TITLE
+from harness.tarnwick import GENERATED as PREFIX
+from harness.tarnwick import TarnwickTestCase
 
-TITLE = "tarnwick"  # derived from the executable's name
-PREFIX = "PW generated: "
 
-
-class GenerateTest(DesktopTestCase):
+class GenerateTest(TarnwickTestCase):
     def test_each_press_shows_a_fresh_password_in_box_and_field(self):
         program = self.launch()
         passwords = []
@@ -20,12 +20,12 @@ class GenerateTest(DesktopTestCase):
                 self.assertRegex(text, "^" + PREFIX + "[A-Za-z0-9]{8}$")
                 password = text[len(PREFIX):]
                 # The field is set before the box is shown.
-                self.assertEqual(program.control("Edit1").text(), password)
+                self.assertEqual(atspi.text_of(program.control("Edit1")), password)
                 if dismiss == "Enter":
                     self.desktop.key("Return")
                 else:
-                    program.click(program.top_level("alert message", TITLE)
-                                  .find("push button", "OK"))
+                    box_node = program.top_level(atspi.role.ALERT, TITLE)
+                    program.click(atspi.find(box_node, atspi.role.PUSH_BUTTON, "OK"))
                 program.wait_gone(box)
                 self.assertEqual(self.copy_field(program, "Edit1"), password)
                 passwords.append(password)
@@ -35,9 +35,7 @@ class GenerateTest(DesktopTestCase):
         program = self.launch()
         for typed, length in (("500", 100), ("1", 2)):
             with self.subTest(typed=typed):
-                program.click(program.control("SpinEdit1"))
-                self.desktop.key("ctrl+a")
-                self.desktop.type(typed)
+                self.set_length(program, typed)
                 password = self.generate(program)
                 self.assertEqual(len(password), length)
                 self.assertRegex(password, "^[A-Za-z0-9]+$")

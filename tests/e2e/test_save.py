@@ -3,28 +3,19 @@
 import os
 import unittest
 
-from e2e import DesktopTestCase, read_saved
+from harness import atspi
+from harness.tarnwick import BOX_TITLE as TITLE
+from harness.tarnwick import SAVE_DIALOG as DIALOG
+from harness.tarnwick import TarnwickTestCase, read_saved
 
-TITLE = "tarnwick"
-DIALOG = "Save As"
 CRLF = b"\r\n"
 
 
-class SavePasswordTest(DesktopTestCase):
-    def open_dialog(self, program):
-        program.menu("s")
-        return program.wait_window(DIALOG)
-
+class SavePasswordTest(TarnwickTestCase):
     def dialog_folder(self, program):
         """The folder the dialog shows ("Look in")."""
-        return program.top_level("dialog", DIALOG).find("combo box").name
-
-    def accept(self, program, dialog, name):
-        """Replaces the dialog's file name with `name` and presses Enter."""
-        self.desktop.key("ctrl+a")
-        self.desktop.type(name)
-        self.desktop.key("Return")
-        program.wait_gone(dialog)
+        dialog = program.top_level(atspi.role.DIALOG, DIALOG)
+        return atspi.first(dialog, atspi.role.COMBO_BOX).name
 
     def test_save_writes_the_password_and_remembers_its_folder(self):
         start = self.startdir
@@ -33,35 +24,37 @@ class SavePasswordTest(DesktopTestCase):
         program = self.launch()
 
         # Nothing to save yet: no dialog (a modal one would block the button).
-        program.menu("s")
+        program.file_menu("s")
         first = self.generate(program)
         self.assertEqual(program.windows(DIALOG), [])
         self.assertEqual(os.listdir(start), [])
 
-        dialog = self.open_dialog(program)
+        dialog = self.open_save_dialog(program)
         self.assertEqual(self.dialog_folder(program), start)
-        self.accept(program, dialog, "first.txt")
+        self.accept_save_dialog(program, dialog, "first.txt")
         self.assertEqual(read_saved(os.path.join(start, "first.txt")), first.encode() + CRLF)
         self.assertEqual(read_saved(os.path.join(start, "dirinfo")), start.encode() + CRLF)
 
-        # The next save starts from the last file; this one goes to another folder.
+        # The next save starts from the last file (its name in its folder); this one goes
+        # to another folder.
         second = self.generate(program)
-        dialog = self.open_dialog(program)
+        dialog = self.open_save_dialog(program)
+        self.assertEqual(self.dialog_folder(program), start)
         self.desktop.key("ctrl+a")
-        self.assertEqual(self.desktop.copy("ctrl+c"), os.path.join(start, "first.txt"))
-        self.accept(program, dialog, os.path.join(keys, "second.txt"))
+        self.assertEqual(self.desktop.copy("ctrl+c"), "first.txt")
+        self.accept_save_dialog(program, dialog, os.path.join(keys, "second.txt"))
         self.assertEqual(read_saved(os.path.join(keys, "second.txt")), second.encode() + CRLF)
         self.assertEqual(read_saved(os.path.join(start, "dirinfo")), keys.encode() + CRLF)
         self.assertEqual(read_saved(os.path.join(start, "first.txt")), first.encode() + CRLF)
-        program.menu("e")
+        program.file_menu("e")
         self.assertEqual(program.wait_exit(), 0)
 
         # A later run from the same start-up folder opens the dialog in the remembered one.
         program = self.launch()
         third = self.generate(program)
-        dialog = self.open_dialog(program)
+        dialog = self.open_save_dialog(program)
         self.assertEqual(self.dialog_folder(program), keys)
-        self.accept(program, dialog, "third")
+        self.accept_save_dialog(program, dialog, "third")
         self.assertEqual(read_saved(os.path.join(keys, "third")), third.encode() + CRLF)
         self.assertEqual(sorted(os.listdir(start)), ["dirinfo", "first.txt"])
 
@@ -72,8 +65,8 @@ class SavePasswordTest(DesktopTestCase):
         program = self.launch()
         self.generate(program)
 
-        dialog = self.open_dialog(program)
-        self.accept(program, dialog, "pw.txt")
+        dialog = self.open_save_dialog(program)
+        self.accept_save_dialog(program, dialog, "pw.txt")
         box = program.wait_window(TITLE)
         self.assertRegex(program.box_text(TITLE), "(?i)access denied")
         self.desktop.key("Return")
@@ -84,8 +77,8 @@ class SavePasswordTest(DesktopTestCase):
         # Both commands work again once the folder is gone.
         os.rmdir(blocker)
         password = self.generate(program)
-        dialog = self.open_dialog(program)
-        self.accept(program, dialog, "pw.txt")
+        dialog = self.open_save_dialog(program)
+        self.accept_save_dialog(program, dialog, "pw.txt")
         self.assertEqual(read_saved(os.path.join(start, "pw.txt")), password.encode() + CRLF)
         self.assertEqual(read_saved(blocker), start.encode() + CRLF)
 

@@ -2,16 +2,16 @@
 
 import unittest
 
-from e2e import DesktopTestCase
+from harness.tarnwick import TarnwickTestCase
 
 
-class ShutdownTest(DesktopTestCase):
+class ShutdownTest(TarnwickTestCase):
     # A question box would keep the process alive, so a prompt exit shows none was asked.
 
     def test_exit_command_ends_the_process_with_code_0(self):
         program = self.launch()
         self.generate(program)
-        program.menu("e")
+        program.file_menu("e")
         self.assertEqual(program.wait_exit(timeout=5), 0)
 
     def test_closing_the_window_ends_the_process_with_code_0(self):

@@ -5,6 +5,8 @@
 #include "Unit1.h"
 #include "rtl/ioerror.h"
 #include "storage/savefolder.h"
+#include "tests/support/qtsupport.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -44,35 +46,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FakeDialogs : public DialogProvider {
-public:
-    void message(QWidget*, const QString&, const QString& text) override {
-        ++messages;
-        lastMessage = text;
-    }
-    void error(QWidget*, const QString&, const QString& text) override {
-        errors.push_back(text.toStdString());
-    }
-    std::optional<QString> saveFile(QWidget*, const SaveDialogRequest&) override { return answer; }
-
-    int messages = 0;
-    QString lastMessage;
-    std::vector<std::string> errors;
-    std::optional<QString> answer;
-};
-
-int openDescriptors() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
-        ++n;
-    return n;
-}
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 std::string message(int code) {
     return rtl::ioErrorMessage(code);
 }
@@ -81,10 +54,7 @@ std::string message(int code) {
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tarnwick-fault-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        start = pattern;
-        ASSERT_EQ(::chdir(start.c_str()), 0);
+        fs::current_path(start);
         Unit1Initialization();
         Application->setDialogs(&dialogs);
         Form1 = new TForm1;
@@ -97,9 +67,6 @@ protected:
         Form1 = nullptr;
         Unit1Finalization();
         Application->setDialogs(nullptr);
-        ASSERT_EQ(::chdir(fs::temp_directory_path().c_str()), 0);
-        std::error_code ignored;
-        fs::remove_all(start, ignored);
     }
 
     void generate() { Form1->Button1->click(); }
@@ -107,15 +74,17 @@ protected:
     // Save Password as the menu runs it: the action fires from the event loop, so an error
     // that escapes the command travels to the application object as in the real program.
     void savePassword(const fs::path& answer) {
-        dialogs.answer = QString::fromStdString(answer.string());
+        dialogs.saveAnswers = {QString::fromStdString(answer.string())};
         QMetaObject::invokeMethod(Form1->SavePassword1, &QAction::trigger, Qt::QueuedConnection);
         QCoreApplication::sendPostedEvents(Form1->SavePassword1);
     }
 
     std::string password() const { return Form1->Edit1->text().toStdString(); }
 
-    fs::path start;
-    FakeDialogs dialogs;
+    testsupport::TempDir startDir;
+    const fs::path start = startDir.path();
+    testsupport::CwdGuard cwd; // declared after the folder: restored before it goes
+    qtsupport::FakeDialogs dialogs;
 };
 
 // --- Failing saves ------------------------------------------------------------------
@@ -141,7 +110,7 @@ TEST_F(FailingSaves, ThousandInARowLeaveNothingOpenAndTheProgramWorking) {
     const std::string shown = password();
     ASSERT_FALSE(shown.empty());
 
-    int descriptors = 0;
+    std::optional<int> descriptors;
     constexpr int attempts = 1000;
     for (int i = 0; i < attempts; ++i) {
         const Fault& fault = faults[i % 3];
@@ -153,27 +122,27 @@ TEST_F(FailingSaves, ThousandInARowLeaveNothingOpenAndTheProgramWorking) {
         savePassword(fault.answer);
 
         ASSERT_EQ(dialogs.errors.size(), static_cast<std::size_t>(i) + 1);
-        ASSERT_EQ(dialogs.errors.back(), fault.expected);
+        ASSERT_EQ(dialogs.errors.back().text.toStdString(), fault.expected);
         ASSERT_FALSE(tarnwick::txt.isOpen());
         ASSERT_FALSE(fs::exists(start / "pw.txt"));
         // The first round opens what the toolkit keeps open for good; count after it.
         if (i == 2)
-            descriptors = openDescriptors();
+            descriptors = testsupport::openFileCount();
     }
-    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_EQ(testsupport::openFileCount(), descriptors);
     EXPECT_EQ(password(), shown);
 
     // The program works on: a new password, saved to a folder that exists.
     fs::remove(start / "dirinfo");
     generate();
-    EXPECT_EQ(dialogs.messages, 2);
+    EXPECT_EQ(dialogs.messagesShown, 2);
     ASSERT_NE(password(), shown);
     fs::create_directory(start / "keys");
     savePassword(start / "keys" / "pw.txt");
     EXPECT_EQ(dialogs.errors.size(), static_cast<std::size_t>(attempts));
-    EXPECT_EQ(readBytes(start / "keys" / "pw.txt"), password() + "\r\n");
-    EXPECT_EQ(readBytes(start / "dirinfo"), (start / "keys").string() + "\r\n");
-    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_EQ(testsupport::readBytes(start / "keys" / "pw.txt"), password() + "\r\n");
+    EXPECT_EQ(testsupport::readBytes(start / "dirinfo"), (start / "keys").string() + "\r\n");
+    EXPECT_EQ(testsupport::openFileCount(), descriptors);
 }
 
 // One save for each further way to fail; after each, the error box told what failed, the
@@ -233,7 +202,7 @@ TEST_F(FailingSaves, EachKindIsReportedAndReleasesTheFile) {
 
     fs::create_directory(keys);
     generate();
-    const int descriptors = openDescriptors();
+    const std::optional<int> descriptors = testsupport::openFileCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(start / "dirinfo");
@@ -242,11 +211,11 @@ TEST_F(FailingSaves, EachKindIsReportedAndReleasesTheFile) {
         c.undo();
 
         ASSERT_EQ(dialogs.errors.size(), before + 1);
-        EXPECT_EQ(dialogs.errors.back(), message(c.code));
+        EXPECT_EQ(dialogs.errors.back().text.toStdString(), message(c.code));
         EXPECT_FALSE(tarnwick::txt.isOpen());
-        EXPECT_EQ(openDescriptors(), descriptors);
+        EXPECT_EQ(testsupport::openFileCount(), descriptors);
         if (c.dirinfoAfter)
-            EXPECT_EQ(readBytes(start / "dirinfo"), *c.dirinfoAfter);
+            EXPECT_EQ(testsupport::readBytes(start / "dirinfo"), *c.dirinfoAfter);
         else
             EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(start / "dirinfo")));
         for (const auto& entry : fs::recursive_directory_iterator(keys))
@@ -256,7 +225,7 @@ TEST_F(FailingSaves, EachKindIsReportedAndReleasesTheFile) {
     // And a save that can succeed does.
     fs::remove(start / "dirinfo");
     savePassword(keys / "pw.txt");
-    EXPECT_EQ(readBytes(keys / "pw.txt"), password() + "\r\n");
+    EXPECT_EQ(testsupport::readBytes(keys / "pw.txt"), password() + "\r\n");
 }
 
 // --- Long runs ----------------------------------------------------------------------
@@ -286,6 +255,7 @@ TEST_F(LongRun, TenThousandGenerateCommandsKeepMemoryFlat) {
     Form1->CheckBox1->setChecked(true);
     auto run = [&](int commands) {
         for (int i = 0; i < commands; ++i) {
+            dialogs.messages.clear(); // the fake keeps only the last box
             generate();
             if (i % 100 == 0)
                 QCoreApplication::processEvents(); // let the field repaint now and then
@@ -293,27 +263,35 @@ TEST_F(LongRun, TenThousandGenerateCommandsKeepMemoryFlat) {
         QCoreApplication::processEvents();
     };
 
-    run(1000); // warm-up: caches of the toolkit and the allocator fill here
-    const std::size_t rssBefore = residentBytes();
-    const std::size_t heapBefore = heapInUse();
-    run(9000);
+    // The baseline is taken once the caches of the toolkit and the allocator have filled,
+    // so that only what grows with the number of commands is measured against it.
+    run(1000);
+    const std::size_t rssBase = residentBytes();
+    const std::size_t heapBase = heapInUse();
+    constexpr std::size_t measured = 9000;
+    run(static_cast<int>(measured));
     const std::size_t rssAfter = residentBytes();
     const std::size_t heapAfter = heapInUse();
 
-    EXPECT_EQ(dialogs.messages, 10000);
-    EXPECT_EQ(dialogs.lastMessage, QStringLiteral("PW generated: ") + Form1->Edit1->text());
+    EXPECT_EQ(dialogs.messagesShown, 10000);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages.back().text,
+              QStringLiteral("PW generated: ") + Form1->Edit1->text());
     EXPECT_EQ(password().size(), 100u);
-    // Keeping even the 100 characters of each password would add about 900 KB (plus
-    // the allocator's overhead for each), so these limits leave room for noise only.
-    const std::size_t heapGrowth = heapAfter > heapBefore ? heapAfter - heapBefore : 0;
-    EXPECT_LT(heapGrowth, 256u * 1024) << "heap " << heapBefore << " -> " << heapAfter;
+    // The smallest leak worth finding keeps one password per command: 100 UTF-16 units.
+    // The heap may grow by an eighth of that over the measured commands, which leaves room
+    // for noise only.
+    constexpr std::size_t onePasswordLeaked = measured * 100 * sizeof(char16_t);
+    const std::size_t heapGrowth = heapAfter > heapBase ? heapAfter - heapBase : 0;
+    EXPECT_LT(heapGrowth, onePasswordLeaked / 8) << "heap " << heapBase << " -> " << heapAfter;
 #ifndef TARNWICK_ASAN
-    // The sanitizer's quarantine holds freed memory back, so resident memory says nothing
-    // there; the heap figure above and the leak check at exit stand in for it.
-    const std::size_t rssGrowth = rssAfter > rssBefore ? rssAfter - rssBefore : 0;
-    EXPECT_LT(rssGrowth, 1024u * 1024) << "resident " << rssBefore << " -> " << rssAfter;
+    // Resident memory, measured against the baseline's own size: a different C library or
+    // toolkit changes both alike. The sanitizer's quarantine holds freed memory back, so
+    // there it says nothing; the heap figure above and the leak check at exit stand in.
+    const std::size_t rssGrowth = rssAfter > rssBase ? rssAfter - rssBase : 0;
+    EXPECT_LT(rssGrowth, rssBase / 50) << "resident " << rssBase << " -> " << rssAfter;
 #else
-    (void)rssBefore;
+    (void)rssBase;
     (void)rssAfter;
 #endif
 }

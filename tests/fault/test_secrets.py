@@ -2,43 +2,32 @@
 output or error, a log or any other file but the one the user saves it to, and a password
 file it creates is private to its owner even when the umask would let others read it.
 
-Runs the real binary on a private X display through the end-to-end harness (tests/e2e).
+Runs the real binary on a private X display through the harness (tests/harness).
 """
 
 import os
 import stat
 import unittest
 
-from e2e import MAIN_TITLE, DesktopTestCase, read_bytes, wait_until
+from harness.display import wait_until
+from harness.tarnwick import ALPHANUMERIC, TarnwickTestCase, read_bytes
 
-DIALOG = "Save As"
 
-
-class SecretHygieneTest(DesktopTestCase):
+class SecretHygieneTest(TarnwickTestCase):
     def setUp(self):
         super().setUp()
         # A umask that lets everyone read what is created: the program must not rely on it.
         self.addCleanup(os.umask, os.umask(0))
 
-    def save(self, program, name, password):
+    def save_password(self, program, name, password):
         """Saves the shown password as `name`; returns the file's path once it holds it."""
-        program.menu("s")
-        dialog = program.wait_window(DIALOG)
-        self.desktop.key("ctrl+a")
-        self.desktop.type(name)
-        self.desktop.key("Return")
-        program.wait_gone(dialog)
+        self.save(program, name)
         path = os.path.join(self.startdir, name)
         line = password.encode() + b"\r\n"
         # The file is written after the dialog has gone.
         wait_until(lambda: os.path.isfile(path) and read_bytes(path) == line,
                    f"the password in {path}")
         return path
-
-    def set_length(self, program, text):
-        program.click(program.control("SpinEdit1"))
-        self.desktop.key("ctrl+a")
-        self.desktop.type(text)
 
     def assert_no_password(self, data, passwords, where):
         for pw in passwords:
@@ -55,25 +44,22 @@ class SecretHygieneTest(DesktopTestCase):
     def test_passwords_reach_no_output_and_no_other_file(self):
         # Qt's own debug output of what it shows to assistive tools and copies to the
         # clipboard is asked for too: it must not carry the passwords either.
-        self.desktop.env["QT_LOGGING_RULES"] = "qt.accessibility*=true;qt.qpa.clipboard*=true"
-        self.addCleanup(self.desktop.env.pop, "QT_LOGGING_RULES")
-        program = self.launch()
+        program = self.launch(
+            env={"QT_LOGGING_RULES": "qt.accessibility*=true;qt.qpa.clipboard*=true"})
         passwords = [self.generate(program) for _ in range(3)]
         self.set_length(program, "100")
-        special = program.top_level("frame", MAIN_TITLE).find("filler").find("check box")
-        program.click(special)
+        program.click(program.control("CheckBox1"))
         passwords += [self.generate(program) for _ in range(3)]
-        self.assertTrue(any(set(pw) - set(
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
-                            for pw in passwords[3:]), "no special character in 300 draws")
-        saved = self.save(program, "pw.txt", passwords[-1])
-        program.menu("e")
+        self.assertTrue(any(set(pw) - ALPHANUMERIC for pw in passwords[3:]),
+                        "no special character in 300 draws")
+        saved = self.save_password(program, "pw.txt", passwords[-1])
+        program.file_menu("e")
         self.assertEqual(program.wait_exit(), 0)
 
         self.assert_no_password(read_bytes(program.log), passwords, "the program's output")
         # Nothing else the run left behind holds one: the home and runtime folders, the
         # start-up folder (beside the saved file) and the logs of the X server and the bus.
-        for folder, _, files in os.walk(self.desktop.tmp):
+        for folder, _, files in os.walk(self.display.tmp):
             for name in files:
                 path = os.path.join(folder, name)
                 if path == saved or not stat.S_ISREG(os.lstat(path).st_mode):
@@ -88,7 +74,7 @@ class SecretHygieneTest(DesktopTestCase):
         # file that the two saves before wrote.
         for name in ("pw.txt", os.path.join(keys, "mail"), os.path.join(self.startdir, "dirinfo")):
             with self.subTest(name=name):
-                path = self.save(program, name, self.generate(program))
+                path = self.save_password(program, name, self.generate(program))
                 self.assert_private(path)
 
 

@@ -5,42 +5,45 @@
 #include "accesskeys.h"
 #include "storage/savefolder.h"
 #include "storage/savepassword.h"
+#include "tests/support/testsupport.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-
-#include <fstream>
-#include <sstream>
+#include <QTextDocument>
 
 namespace {
 
-std::string readBytes(const QString& path) {
-    std::ifstream in(QFile::encodeName(path).constData(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+// The bytes of a file the program wrote, to compare with QCOMPARE ("" when unreadable).
+std::string readFile(const QString& name) {
+    return testsupport::readBytes(qtsupport::toPath(name)).value_or(std::string());
 }
 
-// Runs `inspect` on the modal widget that `open` brings up, then closes it.
-template <typename Widget>
-void inspectModal(const std::function<void()>& open, const std::function<void(Widget*)>& inspect) {
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* modal = qobject_cast<Widget*>(QApplication::activeModalWidget());
-        if (modal) {
-            seen = true;
-            inspect(modal);
-            modal->close();
+// What a box shows as its text: its label's text as such only when the label takes it as
+// plain text; otherwise what remains once the markup is read.
+QString shownText(QMessageBox* box) {
+    QString shown;
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        const QString text = label->text();
+        if (text.isEmpty() || !label->pixmap().isNull())
+            continue;
+        const bool rich = label->textFormat() == Qt::RichText ||
+                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        if (!rich) {
+            shown = text;
+        } else {
+            QTextDocument document;
+            document.setHtml(text);
+            shown = document.toPlainText();
         }
-    });
-    open();
-    QVERIFY2(seen, "the modal window did not come up");
+    }
+    return shown;
 }
 
 double scale() {
@@ -50,7 +53,7 @@ double scale() {
 } // namespace
 
 void TestForm::init() {
-    dialogs_ = new FakeDialogs;
+    dialogs_ = new qtsupport::FakeDialogs;
     Application->setDialogs(dialogs_);
     tarnwick::dirinfo.clear();
     tarnwick::FileDum.clear();
@@ -268,17 +271,46 @@ void TestForm::generateSeesClampedLength() {
     }
 }
 
+void TestForm::generateSeesClampedLengthAfterMenu() {
+    // After Alt+F and Escape the keyboard focus is on the menu bar, so a click on the button
+    // takes it from there; the length is still corrected first.
+    QApplication::setActiveWindow(Form1);
+    QLineEdit* field = Form1->SpinEdit1->editor();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("500"));
+    QTest::keyClick(Form1, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(Form1->File1->isVisible());
+    QTest::keyClick(Form1->File1, Qt::Key_Escape);
+    QTRY_VERIFY(!Form1->File1->isVisible());
+    QVERIFY(qobject_cast<QMenuBar*>(QApplication::focusWidget()));
+    QCOMPARE(field->text(), QStringLiteral("500"));
+
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(dialogs_->messages.size(), std::size_t{1});
+    QCOMPARE(Form1->Edit1->text().size(), 100);
+    QCOMPARE(field->text(), QStringLiteral("100"));
+}
+
 void TestForm::messageBoxHasNoIconAndOneButton() {
     Application->setDialogs(nullptr);
-    inspectModal<QMessageBox>([] { Application->messageBox(QStringLiteral("PW generated: abc")); },
-                              [](QMessageBox* box) {
-                                  QCOMPARE(box->windowTitle(), Application->title());
-                                  QCOMPARE(box->text(), QStringLiteral("PW generated: abc"));
-                                  QCOMPARE(box->icon(), QMessageBox::NoIcon);
-                                  QCOMPARE(box->buttons().size(), 1);
-                                  QCOMPARE(box->standardButtons(), QMessageBox::Ok);
-                                  QCOMPARE(box->windowModality(), Qt::ApplicationModal);
-                              });
+    // Passwords the full alphabet can make; some look like markup and must show as typed.
+    for (const char* password : {"abc", "Ab<b>xyz", "<i>a<br>c", "x<p>y", "<>", "a<b"}) {
+        const QString text = QStringLiteral("PW generated: ") + QString::fromLatin1(password);
+        const QString problem = qtsupport::inspectModal<QMessageBox>(
+            [&] { Application->messageBox(text); },
+            [&](QMessageBox* box) {
+                QCOMPARE(box->windowTitle(), Application->title());
+                QCOMPARE(box->text(), text);
+                QCOMPARE(box->textFormat(), Qt::PlainText);
+                QCOMPARE(shownText(box), text);
+                QCOMPARE(box->icon(), QMessageBox::NoIcon);
+                QCOMPARE(box->buttons().size(), 1);
+                QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+                QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+            });
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
 }
 
 void TestForm::saveWithEmptyFieldDoesNothing() {
@@ -308,8 +340,8 @@ void TestForm::saveDialogStartsFromRememberedFolderAndLastFile() {
 
     Form1->Button1->click();
     Form1->SavePassword1->trigger();
-    QCOMPARE(readBytes(file), Form1->Edit1->text().toStdString() + "\r\n");
-    QCOMPARE(readBytes(start.filePath(QStringLiteral("dirinfo"))),
+    QCOMPARE(readFile(file), Form1->Edit1->text().toStdString() + "\r\n");
+    QCOMPARE(readFile(start.filePath(QStringLiteral("dirinfo"))),
              keys.path().toStdString() + "\r\n");
 
     Form1->SavePassword1->trigger();
@@ -346,14 +378,14 @@ void TestForm::saveErrorShowsErrorBoxAndProgramRunsOn() {
     QTRY_VERIFY(Form1->File1->isVisible());
     QTest::keyClick(Form1->File1, Qt::Key_S);
     QTRY_VERIFY(QFile::exists(file));
-    QCOMPARE(readBytes(file), Form1->Edit1->text().toStdString() + "\r\n");
+    QCOMPARE(readFile(file), Form1->Edit1->text().toStdString() + "\r\n");
     QCOMPARE(dialogs_->errors.size(), std::size_t{1});
 }
 
 void TestForm::realSaveDialogSettings() {
     QTemporaryDir keys;
     const QString previous = keys.filePath(QStringLiteral("old.txt"));
-    inspectModal<QFileDialog>(
+    const QString problem = qtsupport::inspectModal<QFileDialog>(
         [&] {
             const auto chosen = systemDialogs().saveFile(Form1, {keys.path(), previous});
             QVERIFY(!chosen);
@@ -369,16 +401,22 @@ void TestForm::realSaveDialogSettings() {
             QCOMPARE(dialog->directory().absolutePath(), keys.path());
             QCOMPARE(dialog->selectedFiles().value(0), previous);
         });
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestForm::realErrorBoxHasErrorIcon() {
     Application->setDialogs(nullptr);
-    inspectModal<QMessageBox>(
-        [] { Application->showException(std::runtime_error("File access denied.")); },
-        [](QMessageBox* box) {
-            QCOMPARE(box->windowTitle(), Application->title());
-            QCOMPARE(box->text(), QStringLiteral("File access denied."));
-            QCOMPARE(box->icon(), QMessageBox::Critical);
-            QCOMPARE(box->standardButtons(), QMessageBox::Ok);
-        });
+    for (const char* message : {"File access denied.", "I/O error 5: <b>x</b>"}) {
+        const QString problem = qtsupport::inspectModal<QMessageBox>(
+            [&] { Application->showException(std::runtime_error(message)); },
+            [&](QMessageBox* box) {
+                QCOMPARE(box->windowTitle(), Application->title());
+                QCOMPARE(box->text(), QString::fromLatin1(message));
+                QCOMPARE(box->textFormat(), Qt::PlainText);
+                QCOMPARE(shownText(box), QString::fromLatin1(message));
+                QCOMPARE(box->icon(), QMessageBox::Critical);
+                QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+            });
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
 }

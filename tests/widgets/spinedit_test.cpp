@@ -5,6 +5,8 @@
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -202,4 +204,38 @@ void TestSpinEdit::keyboardEntrySelectsAll() {
     QTest::keyClick(Form1->CheckBox1, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
     QCOMPARE(Form1->Edit1->selectedText(), QStringLiteral("abcdef"));
+}
+
+void TestSpinEdit::clampsOnlyWhenFocusMovesToAnotherControl() {
+    focusField();
+    field()->selectAll();
+    QTest::keyClicks(field(), QStringLiteral("500"));
+
+    // Opening the menu and closing it again leaves the number as typed...
+    QTest::keyClick(Form1, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(Form1->File1->isVisible());
+    QCOMPARE(field()->text(), QStringLiteral("500"));
+    QTest::keyClick(Form1->File1, Qt::Key_Escape);
+    QTRY_VERIFY(!Form1->File1->isVisible());
+    QCOMPARE(field()->text(), QStringLiteral("500"));
+    // ...and so does the menu bar giving the focus back to the field.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_COMPARE(QApplication::focusWidget(), field());
+    QCOMPARE(field()->text(), QStringLiteral("500"));
+
+    // Another window taking over, and the window coming back.
+    QWidget other;
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QApplication::setActiveWindow(&other);
+    QTRY_VERIFY(!Form1->isActiveWindow());
+    QCOMPARE(field()->text(), QStringLiteral("500"));
+    QApplication::setActiveWindow(Form1);
+    QTRY_COMPARE(QApplication::focusWidget(), field());
+    QCOMPARE(field()->text(), QStringLiteral("500"));
+
+    // The focus going to another control corrects it.
+    QTest::keyClick(field(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Form1->CheckBox1);
+    QCOMPARE(field()->text(), QStringLiteral("100"));
 }

@@ -7,25 +7,6 @@
 
 #include <unistd.h>
 
-void FakeDialogs::message(QWidget*, const QString& caption, const QString& text) {
-    messages.push_back({caption, text, Form1 ? Form1->Edit1->text() : QString()});
-}
-
-void FakeDialogs::error(QWidget*, const QString& caption, const QString& text) {
-    errors.push_back({caption, text, Form1 ? Form1->Edit1->text() : QString()});
-}
-
-std::optional<QString> FakeDialogs::saveFile(QWidget*, const SaveDialogRequest& request) {
-    saveRequests.push_back(request);
-    if (saveAnswers.empty())
-        return std::nullopt;
-    const QString answer = saveAnswers.front();
-    saveAnswers.pop_front();
-    if (answer.isEmpty())
-        return std::nullopt;
-    return answer;
-}
-
 int main(int argc, char* argv[]) {
     // Start-up reads "dirinfo" from the working directory: give the run a fresh one.
     QTemporaryDir startDir;

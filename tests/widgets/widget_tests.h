@@ -1,30 +1,10 @@
 #pragma once
 
 #include "TApplication.h"
+#include "tests/support/qtsupport.h"
 
 #include <QObject>
 #include <QStringList>
-
-#include <deque>
-
-// Records every box and answers the save dialog from a queue of prepared answers.
-class FakeDialogs : public DialogProvider {
-public:
-    struct Box {
-        QString caption;
-        QString text;
-        QString edit1AtShow; // what the password field showed when the box came up
-    };
-
-    void message(QWidget* owner, const QString& caption, const QString& text) override;
-    void error(QWidget* owner, const QString& caption, const QString& text) override;
-    std::optional<QString> saveFile(QWidget* owner, const SaveDialogRequest& request) override;
-
-    std::vector<Box> messages;
-    std::vector<Box> errors;
-    std::vector<SaveDialogRequest> saveRequests;
-    std::deque<QString> saveAnswers; // an empty one cancels
-};
 
 class TestForm : public QObject {
     Q_OBJECT
@@ -44,6 +24,7 @@ private slots:
     void generateShowsPasswordInFieldThenBox();
     void generateUsesLengthAndAlphabet();
     void generateSeesClampedLength();
+    void generateSeesClampedLengthAfterMenu();
     void messageBoxHasNoIconAndOneButton();
 
     void saveWithEmptyFieldDoesNothing();
@@ -54,7 +35,7 @@ private slots:
     void realErrorBoxHasErrorIcon();
 
 private:
-    FakeDialogs* dialogs_ = nullptr;
+    qtsupport::FakeDialogs* dialogs_ = nullptr;
 };
 
 class TestSpinEdit : public QObject {
@@ -73,4 +54,5 @@ private slots:
     void arrowsAndButtonsStayInRange();
     void heldButtonRepeats();
     void keyboardEntrySelectsAll();
+    void clampsOnlyWhenFocusMovesToAnotherControl();
 };

@@ -63,6 +63,19 @@ class Generate(WineTestCase):
                 self.assertEqual(len(self.generate(program)), length)
                 self.assertEqual(program.control("SpinEdit1")["text"], shown)
 
+    def test_the_number_is_corrected_when_another_control_takes_the_focus_only(self):
+        program = self.launch()
+        self.set_length(program, "500")
+        self.desktop.key("alt+f")
+        program.main_window()
+        self.desktop.key("Escape", "Escape")
+        self.assertEqual(program.control("SpinEdit1")["text"], "500")
+        self.assertEqual(len(self.generate(program)), 100)
+        self.assertEqual(program.control("SpinEdit1")["text"], "100")
+        self.set_length(program, "-7")
+        self.desktop.key("Tab")
+        self.assertEqual(program.control("SpinEdit1")["text"], "2")
+
     def test_typing_refuses_letters_and_arrows_step_within_the_range(self):
         program = self.launch()
         self.set_length(program, "9a.x+")

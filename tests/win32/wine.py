@@ -1,6 +1,6 @@
-"""Harness for driving tarnwick.exe under Wine on a private X server.
+"""Running tarnwick.exe under Wine on a private desktop (tests/harness).
 
-The X server and the window manager come from the Linux program's harness (tests/e2e);
+The display, the window manager, keys, mouse and clipboard come from the shared harness;
 this module adds what Wine needs: a private prefix with Tahoma, a Wine server per
 desktop, the program's runs, and the inspector (inspect.exe), a console program in the
 same prefix that reads what X cannot show a test: the texts of message boxes, whether a
@@ -22,11 +22,13 @@ import tempfile
 import time
 import unittest
 
-sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import e2e  # noqa: E402  (the X server and window manager start-up)
-from e2e import TIMEOUT, read_saved, stop_group, wait_until  # noqa: E402,F401
+TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+if TESTS not in sys.path:
+    sys.path.append(TESTS)
+from harness.display import Display, stop_group, wait_until  # noqa: E402
+from harness.program import TIMEOUT, Desktop  # noqa: E402
+from harness.tarnwick import MAIN_TITLE, read_saved  # noqa: E402,F401
 
-MAIN_TITLE = e2e.MAIN_TITLE
 # The controls' ids in the program (app/win32/Unit1.cpp).
 CONTROL_IDS = {"Label1": 101, "Label2": 102, "Edit1": 103, "Button1": 104, "SpinEdit1": 105,
                "SpinEdit1.UpDown": 106, "CheckBox1": 107}
@@ -77,13 +79,14 @@ def prefix():
     return _prefix
 
 
-class WineDesktop(e2e.Desktop):
-    """An X display with a window manager and a Wine server of its own, at a given
-    screen size and system resolution (Wine's LogPixels)."""
+class WineDesktop(Desktop):
+    """A private display with a Wine server of its own, at a given screen size and
+    system resolution (Wine's LogPixels)."""
 
     def __init__(self, screen="1280x1024", dpi=96):
-        self.screen = screen
-        super().__init__()
+        super().__init__(Display(f"{screen}x24").start())
+        self.tmp = self.display.tmp
+        self.wine_server = False
         try:
             self.env.update(BASE_ENV, WINEPREFIX=prefix())
             self.wine(["reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
@@ -91,6 +94,7 @@ class WineDesktop(e2e.Desktop):
             # The server keeps running between programs: a warm start takes about 0.4 s.
             subprocess.run([WINESERVER, "-k"], env=self.env, capture_output=True)
             subprocess.run([WINESERVER, "-p"], env=self.env, check=True, timeout=TIMEOUT)
+            self.wine_server = True
             # The first program on a new server also starts Wine's desktop process and
             # reads the fonts, which takes far longer than any later start.
             self.windows(timeout=120)
@@ -98,18 +102,12 @@ class WineDesktop(e2e.Desktop):
             self.close()
             raise
 
-    def _spawn(self, cmd, log, **kw):
-        if cmd[0] == "Xvfb":
-            cmd = [f"{self.screen}x24" if a == "1280x1024x24" else a for a in cmd]
-        return super()._spawn(cmd, log, **kw)
-
-    def _start_bus(self):
-        pass  # Wine's programs use no session bus
-
     def close(self):
-        if "WINEPREFIX" in getattr(self, "env", {}):
+        if self.wine_server:
             subprocess.run([WINESERVER, "-k"], env=self.env, capture_output=True)
+            self.wine_server = False
         super().close()
+        self.display.close()
 
     def wine(self, args, timeout=120):
         # Output goes through a file: Wine's desktop process, started by the first program
@@ -127,8 +125,15 @@ class WineDesktop(e2e.Desktop):
     def windows(self, timeout=TIMEOUT):
         """Every visible top-level window, as the inspector reports it; a window whose
         program was too busy to answer every question is left out."""
-        return [w for w in json.loads(self.wine([os.environ["TARNWICK_INSPECT"]], timeout=timeout))
-                if not w["busy"]]
+        for attempt in range(3):
+            try:
+                found = json.loads(self.wine([os.environ["TARNWICK_INSPECT"]], timeout=timeout))
+                break
+            except RuntimeError:  # a window went away while it was read; look again
+                if attempt == 2:
+                    raise
+                time.sleep(0.1)
+        return [w for w in found if not w["busy"]]
 
 
 def find(window, cls, text=None):

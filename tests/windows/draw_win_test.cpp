@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // The system's generator gives every byte value, and two requests differ.
@@ -45,4 +46,13 @@ TEST(WinDraw, UsesTheWholeChosenAlphabetAndNothingElse) {
         EXPECT_EQ(tarnwick::drawPassword(0, c.special), "");
         EXPECT_EQ(tarnwick::drawPassword(-3, c.special), "");
     }
+}
+
+// A failing BCryptGenRandom names its status as Windows documents it, not "Unknown error".
+TEST(WinRandomSource, ReportsAFailureWithItsStatusInHex) {
+    const auto invalidParameter = static_cast<int>(0xC000000Du); // STATUS_INVALID_PARAMETER
+    const std::system_error error(invalidParameter, tarnwick::ntStatusCategory(),
+                                  "BCryptGenRandom");
+    EXPECT_STREQ(error.what(), "BCryptGenRandom: NTSTATUS 0xC000000D");
+    EXPECT_STREQ(error.code().category().name(), "NTSTATUS");
 }

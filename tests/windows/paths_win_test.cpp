@@ -1,12 +1,14 @@
 #include "rtl/apptitle.h"
 #include "rtl/paths.h"
+#include "rtl/textfile.h"
 
-#include "winsupport.h"
+#include "tests/support/winsupport.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -98,4 +100,49 @@ TEST(WinNativePaths, UseBackslashesByDefault) {
     ASSERT_GT(len, 0u);
     ASSERT_LT(len, static_cast<DWORD>(MAX_PATH));
     EXPECT_EQ(rtl::applicationTitle(rtl::wideToUtf8({module, len})), "windows_tests");
+}
+
+// The full path the system makes of a name the save dialog accepts: forward slashes become
+// backslashes, "." and ".." go, a relative name starts at the working directory, and every
+// UTF-16 unit stays.
+TEST(WinFullPathName, GivesTheNameTheFileSystemUses) {
+    TempFolder dir;
+    CwdGuard cwd;
+    ASSERT_TRUE(rtl::setCurrentDir(wide(dir.path())));
+    const std::wstring here = wide(dir.path());
+    const struct {
+        std::wstring name;
+        std::wstring full;
+    } cases[] = {
+        {L"T:/keys/pw.txt", L"T:\\keys\\pw.txt"},
+        {L"C:\\keys\\.\\old\\..\\pw.txt", L"C:\\keys\\pw.txt"},
+        {L"\\\\server\\share/keys/pw", L"\\\\server\\share\\keys\\pw"},
+        {L"pw.txt", here + L"\\pw.txt"},
+        {L"sub/pw.txt", here + L"\\sub\\pw.txt"},
+        {L"C:\\keys\\pw\xD800.txt", L"C:\\keys\\pw\xD800.txt"},
+        {L"", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rtl::fullPathName(c.name), c.full) << rtl::wideToUtf8(c.name);
+}
+
+// A conversion the system refuses is an I/O error, never an empty line; what a code page
+// cannot hold is replaced, not refused.
+TEST(WinCodePage, AFailedConversionIsAnErrorNotAnEmptyLine) {
+    constexpr unsigned missingCodePage = 12345;
+    EXPECT_TRUE(
+        failsWith(ERROR_INVALID_PARAMETER, [] { rtl::fromWide(L"C:\\keys", missingCodePage); }));
+    EXPECT_TRUE(
+        failsWith(ERROR_INVALID_PARAMETER, [] { rtl::toWide("C:\\keys", missingCodePage); }));
+    EXPECT_EQ(rtl::fromWide(L"", missingCodePage), "");
+    EXPECT_EQ(rtl::toLocal8Bit(L"a\xD800z"), "a?z");
+}
+
+// The windows stage runs these tests once more under a double-byte ANSI code page; this makes
+// sure that the run really has the code page it asked Wine for.
+TEST(WinCodePage, IsTheOneTheRunAskedFor) {
+    const char* wanted = std::getenv("TARNWICK_EXPECT_ACP");
+    if (wanted == nullptr || *wanted == '\0')
+        GTEST_SKIP() << "no code page asked for; this is " << GetACP();
+    EXPECT_EQ(std::to_string(GetACP()), wanted);
 }

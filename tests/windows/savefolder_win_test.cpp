@@ -3,14 +3,17 @@
 #include "storage/savefolder.h"
 #include "storage/savepassword.h"
 
-#include "winsupport.h"
+#include "tests/support/fakedialog.h"
+#include "tests/support/winsupport.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace winsupport;
 
@@ -30,10 +33,8 @@ protected:
         return rtl::wideToUtf8(tarnwick::dirinfo);
     }
 
-    tarnwick::SavePasswordSteps saveTo(const std::string& file) {
-        return {[] { return std::string("Pw#1"); },
-                [file](const std::wstring&) { return std::optional<std::wstring>(wide(file)); }};
-    }
+    static void saveTo(const std::string& file) { saveTo(wide(file)); }
+    static void saveTo(const std::wstring& file) { testsupport::FakeDialog{"Pw#1", file}.save(); }
 
     TempFolder startup;
     TempFolder elsewhere;
@@ -43,28 +44,40 @@ protected:
 } // namespace
 
 TEST_F(WinSaveFolderTest, LoadReadsTheFirstLineThroughTheAnsiCodePage) {
-    if (GetACP() != 1252)
-        GTEST_SKIP() << "the fixtures are bytes of code page 1252, this is " << GetACP();
     struct Case {
         const char* what;
         std::string bytes;
         std::string folder;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"CR LF", "D:\\keys\r\nC:\\other\r\n", "D:\\keys"},
         {"LF alone", "D:\\keys\nC:\\other", "D:\\keys"},
         {"no line end", "\\\\server\\share", "\\\\server\\share"},
         {"Ctrl-Z cuts the line", "D:\\ke\x1ays\r\n", "D:\\ke"},
         {"empty first line", "\r\nD:\\keys\r\n", ""},
         {"empty file", "", ""},
-        {"code page letter", "D:\\Schl\xFCssel\r\n", "D:\\Schl\xC3\xBCssel"},
-        // The UTF-8 mark is three code page characters that become part of the path.
-        {"UTF-8 byte-order mark",
-         "\xEF\xBB\xBF"
-         "D:\\keys\r\n",
-         "\xC3\xAF\xC2\xBB\xC2\xBF"
-         "D:\\keys"},
     };
+    // Fixtures in the bytes of a single-byte and of a double-byte code page.
+    const UINT codePage = GetACP();
+    if (codePage == 1252) {
+        cases.push_back({"code page letter", "D:\\Schl\xFCssel\r\n", "D:\\Schl\xC3\xBCssel"});
+        // The UTF-8 mark is three code page characters that become part of the path.
+        cases.push_back({"UTF-8 byte-order mark",
+                         "\xEF\xBB\xBF"
+                         "D:\\keys\r\n",
+                         "\xC3\xAF\xC2\xBB\xC2\xBF"
+                         "D:\\keys"});
+    } else if (codePage == 932) {
+        cases.push_back({"two-byte character", "D:\\\x8C\xAE\r\n", "D:\\\xE9\x8D\xB5"});
+        // The second byte of this character is the byte of a backslash.
+        cases.push_back({"second byte 0x5C", "D:\\\x95\x5C\\keys\r\n", "D:\\\xE8\xA1\xA8\\keys"});
+        // The mark's bytes are no character here; the system reads them as its fallbacks.
+        cases.push_back({"UTF-8 byte-order mark",
+                         "\xEF\xBB\xBF"
+                         "D:\\keys\r\n",
+                         "\xE3\x83\xBB\xEF\xBD\xBF"
+                         "D:\\keys"});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeBytes(startup / "dirinfo", c.bytes);
@@ -73,6 +86,8 @@ TEST_F(WinSaveFolderTest, LoadReadsTheFirstLineThroughTheAnsiCodePage) {
         EXPECT_EQ(tarnwick::initialSaveFolder(),
                   wide(c.folder.empty() ? startup.path() : c.folder));
     }
+    if (codePage != 1252 && codePage != 932)
+        GTEST_SKIP() << "ASCII only: no fixtures for code page " << codePage;
 }
 
 TEST_F(WinSaveFolderTest, LoadIgnoresAFolderNamedDirinfoAndAFileItCannotOpen) {
@@ -90,10 +105,6 @@ TEST_F(WinSaveFolderTest, LoadIgnoresAFolderNamedDirinfoAndAFileItCannotOpen) {
 // The folder line is written in the code page to the start-up folder, and the next start-up
 // reads the same folder back.
 TEST_F(WinSaveFolderTest, StoreRemembersTheFolderForTheNextRun) {
-    if (GetACP() != 1252)
-        GTEST_SKIP() << "the expected bytes are those of code page 1252, this is " << GetACP();
-    makeFolder(elsewhere / "keys");
-    makeFolder(elsewhere / "Schl\xC3\xBCssel");
     struct Case {
         const char* what;
         std::string file;
@@ -101,14 +112,28 @@ TEST_F(WinSaveFolderTest, StoreRemembersTheFolderForTheNextRun) {
         std::string line; // as bytes in the file
         bool folderExists;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"nested folder", elsewhere / "keys\\pw.txt", elsewhere / "keys", elsewhere / "keys", true},
-        {"code page letter", elsewhere / "Schl\xC3\xBCssel\\pw", elsewhere / "Schl\xC3\xBCssel",
-         elsewhere / "Schl\xFCssel", true},
         // Unreachable: the working directory cannot move there, which is no failure.
         {"network share", "\\\\tarnwick-nohost\\share\\pw.txt", "\\\\tarnwick-nohost\\share",
          "\\\\tarnwick-nohost\\share", false},
     };
+    // Folder names in a single-byte and in a double-byte code page.
+    const UINT codePage = GetACP();
+    if (codePage == 1252) {
+        cases.push_back({"code page letter", elsewhere / "Schl\xC3\xBCssel\\pw",
+                         elsewhere / "Schl\xC3\xBCssel", elsewhere / "Schl\xFCssel", true});
+    } else if (codePage == 932) {
+        cases.push_back({"two-byte character", elsewhere / "\xE9\x8D\xB5\\pw",
+                         elsewhere / "\xE9\x8D\xB5", elsewhere / "\x8C\xAE", true});
+        // Its second byte is that of a backslash, which must not split the name in the file.
+        cases.push_back({"second byte 0x5C", elsewhere / "\xE8\xA1\xA8\\pw",
+                         elsewhere / "\xE8\xA1\xA8", elsewhere / "\x95\x5C", true});
+    }
+    for (const auto& c : cases) {
+        if (c.folderExists)
+            makeFolder(c.folder);
+    }
     load();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,6 +147,8 @@ TEST_F(WinSaveFolderTest, StoreRemembersTheFolderForTheNextRun) {
         ASSERT_TRUE(rtl::setCurrentDir(wide(startup.path())));
         EXPECT_EQ(load(), c.folder);
     }
+    if (codePage != 1252 && codePage != 932)
+        GTEST_SKIP() << "ASCII only: no fixtures for code page " << codePage;
 }
 
 // At a drive root the start-up folder keeps its backslash, and the remembered-folder file's
@@ -135,7 +162,7 @@ TEST_F(WinSaveFolderTest, WorksWithTheStartupFolderAtADriveRoot) {
     EXPECT_EQ(load(), "");
     EXPECT_EQ(tarnwick::dirinfo0, wide(*root));
 
-    tarnwick::savePassword(saveTo(*root + "pw.txt"));
+    saveTo(*root + "pw.txt");
     EXPECT_EQ(tarnwick::dirinfo, wide(*root));
     EXPECT_EQ(readBytes(*root + "dirinfo"), *root + "\r\n");
     EXPECT_EQ(readBytes(*root + "pw.txt"), "Pw#1\r\n");
@@ -175,7 +202,7 @@ TEST_F(WinSaveFolderTest, SaveFailuresStopAtTheFirstFileThatCannotBeWritten) {
         }
 
         const std::string file = target / "pw.txt";
-        EXPECT_TRUE(failsWith(c.code, [&] { tarnwick::savePassword(saveTo(file)); }));
+        EXPECT_TRUE(failsWith(c.code, [&] { saveTo(file); }));
         EXPECT_FALSE(tarnwick::txt.isOpen());
         EXPECT_EQ(tarnwick::FileDum, wide(file));
         EXPECT_EQ(tarnwick::dirinfo, wide(target.path()));
@@ -191,9 +218,71 @@ TEST_F(WinSaveFolderTest, SaveFailuresStopAtTheFirstFileThatCannotBeWritten) {
         reader.reset();
         // Once the other program lets go, the same save goes through.
         if (!c.asFolder) {
-            tarnwick::savePassword(saveTo(file));
+            saveTo(file);
             EXPECT_EQ(readBytes(file), "Pw#1\r\n");
         }
         ASSERT_TRUE(rtl::setCurrentDir(wide(startup.path()))); // so that the folders can go
     }
+}
+
+// The save dialog accepts forward slashes. Through rtl::fullPathName, as the program passes the
+// dialog's answer, the file named is the one written and its folder is remembered correctly.
+TEST_F(WinSaveFolderTest, ANameWithForwardSlashesRemembersItsRealFolder) {
+    struct Case {
+        std::string typed;
+        std::string file;
+        std::string folder;
+    };
+    std::string slashed = startup.path();
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    std::vector<Case> cases = {
+        {slashed + "/pw.txt", startup / "pw.txt", startup.path()},
+        {slashed + "/./sub/../pw2.txt", startup / "pw2.txt", startup.path()},
+    };
+    const std::optional<std::string> root = scratchDriveRoot();
+    if (root) {
+        CreateDirectoryW(wide(*root + "keys").c_str(), nullptr);
+        cases.push_back(
+            {root->substr(0, 2) + "/keys/pw.txt", *root + "keys\\pw.txt", *root + "keys"});
+    }
+    load();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        saveTo(rtl::fullPathName(wide(c.typed)));
+        EXPECT_EQ(tarnwick::FileDum, wide(c.file));
+        EXPECT_EQ(tarnwick::dirinfo, wide(c.folder));
+        EXPECT_EQ(readBytes(startup / "dirinfo"), c.folder + "\r\n");
+        EXPECT_EQ(readBytes(c.file), "Pw#1\r\n");
+    }
+    ASSERT_TRUE(rtl::setCurrentDir(wide(startup.path())));
+    if (root) {
+        DeleteFileW(wide(*root + "keys\\pw.txt").c_str());
+        RemoveDirectoryW(wide(*root + "keys").c_str());
+    }
+    if (!root)
+        GTEST_SKIP() << "no scratch drive for the drive case";
+}
+
+// Names reach the file system exactly as the dialog gives them, in UTF-16: a character outside
+// the basic plane, and an unpaired surrogate, which NTFS allows in names.
+TEST_F(WinSaveFolderTest, NamesKeepEveryUtf16Unit) {
+    load();
+    const std::wstring keyFolder = wide(elsewhere.path()) + L"\\\U0001F511 keys";
+    ASSERT_TRUE(CreateDirectoryW(keyFolder.c_str(), nullptr));
+    saveTo(keyFolder + L"\\pw.txt");
+    EXPECT_EQ(tarnwick::FileDum, keyFolder + L"\\pw.txt");
+    EXPECT_EQ(tarnwick::dirinfo, keyFolder);
+    EXPECT_EQ(rtl::getCurrentDir(), keyFolder);
+    EXPECT_EQ(readBytes(rtl::wideToUtf8(keyFolder) + "\\pw.txt"), "Pw#1\r\n");
+
+    // The folder does not exist (Wine cannot make one of such a name), so the save stops at the
+    // password file; the names kept in memory show whether a unit was changed on the way.
+    const std::wstring lone = wide(elsewhere.path()) + L"\\a\xD800z";
+    const std::wstring file = lone + L"\\pw\xDC00.txt";
+    EXPECT_TRUE(failsWith(rtl::ioPathNotFound, [&] { saveTo(file); }));
+    EXPECT_EQ(tarnwick::FileDum, file);
+    EXPECT_EQ(tarnwick::dirinfo, lone);
+    EXPECT_EQ(tarnwick::initialSaveFolder(), lone);
+    EXPECT_FALSE(tarnwick::txt.isOpen());
+    ASSERT_TRUE(rtl::setCurrentDir(wide(startup.path())));
 }

@@ -1,7 +1,10 @@
 #include "rtl/ioerror.h"
+#include "rtl/paths.h"
 #include "rtl/textfile.h"
+#include "storage/savefolder.h"
+#include "storage/savepassword.h"
 
-#include "winsupport.h"
+#include "tests/support/winsupport.h"
 
 #include <aclapi.h>
 #include <windows.h>
@@ -11,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace winsupport;
@@ -148,21 +152,29 @@ TEST_F(WinTextFileTest, AFullDiskFailsTheWriteWith112AndReleasesTheFile) {
 // Text goes to the file in the ANSI code page, without a byte-order mark; what the code page
 // cannot hold becomes its default character, and nothing fails.
 TEST_F(WinTextFileTest, TextIsWrittenAndReadInTheAnsiCodePage) {
-    if (GetACP() != 1252)
-        GTEST_SKIP() << "the expected bytes are those of code page 1252, this is " << GetACP();
     struct Case {
         const char* what;
         std::string text;
         std::string bytes;
         bool readsBack;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"ASCII", "C:\\keys", "C:\\keys", true},
-        {"Latin-1 letter", "C:\\Schl\xC3\xBCssel", "C:\\Schl\xFCssel", true},
-        {"euro sign", "\xE2\x82\xAC 10", "\x80 10", true},
-        {"outside the code page", "\xE6\xBC\xA2\xE5\xAD\x97", "??", false},
         {"empty line", "", "", true},
     };
+    // Expected bytes in a single-byte and in a double-byte code page.
+    const UINT codePage = GetACP();
+    if (codePage == 1252) {
+        cases.push_back({"Latin-1 letter", "C:\\Schl\xC3\xBCssel", "C:\\Schl\xFCssel", true});
+        cases.push_back({"euro sign", "\xE2\x82\xAC 10", "\x80 10", true});
+        cases.push_back({"outside the code page", "\xE6\xBC\xA2\xE5\xAD\x97", "??", false});
+    } else if (codePage == 932) {
+        // The second character's second byte is that of a backslash.
+        cases.push_back(
+            {"two-byte characters", "C:\\\xE9\x8D\xB5\xE8\xA1\xA8", "C:\\\x8C\xAE\x95\x5C", true});
+        cases.push_back({"half-width katakana", "\xEF\xBD\xB1", "\xB1", true});
+        cases.push_back({"outside the code page", "\xD7\x90\xD7\x91", "??", false});
+    }
     const std::string name = dir / "acp.txt";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,11 +188,24 @@ TEST_F(WinTextFileTest, TextIsWrittenAndReadInTheAnsiCodePage) {
         file.close();
     }
 
-    // Bytes the code page leaves undefined are read as the system maps them, without error.
-    writeBytes(name, "a\x81z\r\n");
-    file.reset();
-    EXPECT_EQ(file.readLine(), L"a\x81z");
-    file.close();
+    // Bytes that form no character are read as the system maps them, without error.
+    if (codePage == 1252) {
+        writeBytes(name, "a\x81z\r\n");
+        file.reset();
+        EXPECT_EQ(file.readLine(), L"a\x81z");
+        file.close();
+    } else if (codePage == 932) {
+        // A first byte without its second one cannot take the line end with it.
+        writeBytes(name, "a\x81\r\nz\r\n");
+        file.reset();
+        const std::wstring first = file.readLine();
+        EXPECT_EQ(first.size(), 2u);
+        EXPECT_EQ(first.substr(0, 1), L"a");
+        EXPECT_EQ(file.readLine(), L"z");
+        file.close();
+    } else {
+        GTEST_SKIP() << "ASCII only: no fixtures for code page " << codePage;
+    }
 }
 
 namespace {
@@ -274,4 +299,80 @@ TEST_F(WinTextFileTest, NewOwnerOnlyFilesAdmitTheirOwnerAlone) {
     file.close();
     EXPECT_EQ(othersAdmitted(earlier, sid, &userAdmitted), admittedBefore);
     EXPECT_EQ(readBytes(earlier), "pw\r\n");
+}
+
+namespace {
+
+// What tells one file from another on its volume.
+std::optional<std::tuple<DWORD, DWORD, DWORD>> fileId(const std::string& file) {
+    const HANDLE h = CreateFileW(wide(file).c_str(), 0, shareAll | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL ok = GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    if (!ok)
+        return std::nullopt;
+    return std::tuple(info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
+}
+
+} // namespace
+
+// An existing file is emptied in place, not replaced: Windows refuses to replace a hidden or
+// system file with a normal one (Wine does not), and the file keeps its identity, attributes
+// and access list.
+TEST_F(WinTextFileTest, RewritingEmptiesAHiddenSystemFileInPlace) {
+    std::vector<std::uint64_t> user = currentUser();
+    ASSERT_FALSE(user.empty());
+    bool userAdmitted = false;
+    const std::string name = dir / "hidden.txt";
+    writeBytes(name, "a much longer earlier content\r\n");
+    constexpr DWORD hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    ASSERT_TRUE(SetFileAttributesW(wide(name).c_str(), hiddenSystem));
+    const auto idBefore = fileId(name);
+    ASSERT_TRUE(idBefore);
+    const std::vector<std::string> admittedBefore =
+        othersAdmitted(name, user.data(), &userAdmitted);
+
+    for (const auto access : {rtl::TextFile::Access::Shared, rtl::TextFile::Access::OwnerOnly}) {
+        SCOPED_TRACE(access == rtl::TextFile::Access::Shared ? "shared" : "owner only");
+        file.assign(wide(name));
+        file.rewrite(access);
+        file.writeLine(L"pw");
+        file.close();
+        EXPECT_EQ(readBytes(name), "pw\r\n");
+        EXPECT_EQ(GetFileAttributesW(wide(name).c_str()) & hiddenSystem, hiddenSystem);
+        EXPECT_EQ(fileId(name), idBefore);
+        EXPECT_EQ(othersAdmitted(name, user.data(), &userAdmitted), admittedBefore);
+    }
+}
+
+// "dirinfo" names a folder, not a secret: it takes the start-up folder's inherited access, so
+// that every account starting the program there can save. The password file is its owner's.
+TEST_F(WinTextFileTest, DirinfoTakesTheFoldersAccessAndThePasswordFileTheOwnersAlone) {
+    std::vector<std::uint64_t> user = currentUser();
+    ASSERT_FALSE(user.empty());
+    bool userAdmitted = false;
+    CwdGuard cwd;
+    ASSERT_TRUE(rtl::setCurrentDir(wide(dir.path())));
+    tarnwick::loadSaveFolder();
+    makeFolder(dir / "keys");
+    const std::wstring password = wide(dir / "keys\\pw.txt");
+    tarnwick::savePassword({[] { return std::string("Pw#1"); },
+                            [&](const std::wstring&) { return std::optional(password); }});
+    ASSERT_EQ(readBytes(dir / "keys\\pw.txt"), "Pw#1\r\n");
+
+    file.assign(wide(dir / "inherited"));
+    file.rewrite();
+    file.close();
+    const std::vector<std::string> inherited =
+        othersAdmitted(dir / "inherited", user.data(), &userAdmitted);
+    ASSERT_NE(inherited, std::vector<std::string>{}) << "the check must tell them apart";
+    EXPECT_EQ(othersAdmitted(dir / "dirinfo", user.data(), &userAdmitted), inherited);
+    EXPECT_TRUE(userAdmitted);
+    EXPECT_EQ(othersAdmitted(dir / "keys\\pw.txt", user.data(), &userAdmitted),
+              std::vector<std::string>{});
+    EXPECT_TRUE(userAdmitted);
+    ASSERT_TRUE(rtl::setCurrentDir(wide(dir.path())));
 }

@@ -1,44 +1,35 @@
 #pragma once
 
+// Windows-only test helpers. Paths are UTF-8 strings with backslashes, as the Windows
+// branch of the core takes them; the portable helpers of testsupport.h do the work.
+
+#include "tests/support/testsupport.h"
+
 #include <windows.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <gtest/gtest.h>
-
 namespace winsupport {
+
+using testsupport::CwdGuard;
+using testsupport::failsWith;
 
 std::wstring wide(std::string_view utf8);
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A testsupport::TempDir seen as a UTF-8 path with backslashes.
 class TempFolder {
 public:
     TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
 
-    // The folder as a UTF-8 path with backslashes and no trailing separator.
+    // The folder with no trailing separator.
     const std::string& path() const { return path_; }
     std::string operator/(std::string_view name) const { return path_ + '\\' + std::string(name); }
 
 private:
+    testsupport::TempDir dir_;
     std::string path_;
-};
-
-// Restores the working directory on destruction.
-class CwdGuard {
-public:
-    CwdGuard();
-    ~CwdGuard();
-    CwdGuard(const CwdGuard&) = delete;
-    CwdGuard& operator=(const CwdGuard&) = delete;
-
-private:
-    std::wstring saved_;
 };
 
 // A handle that "another program" holds on a file while the code under test runs.
@@ -57,15 +48,16 @@ private:
     DWORD error_ = ERROR_SUCCESS;
 };
 
-void writeBytes(const std::string& file, std::string_view bytes);
+inline void writeBytes(const std::string& file, std::string_view bytes) {
+    testsupport::writeBytes(testsupport::fromUtf8(file), bytes);
+}
 // The whole content, or nothing when the file cannot be opened.
-std::optional<std::string> readBytes(const std::string& file);
+inline std::optional<std::string> readBytes(const std::string& file) {
+    return testsupport::readBytes(testsupport::fromUtf8(file));
+}
 void makeFolder(const std::string& folder);
 // Whether anything of that name exists: file, folder or otherwise.
 bool exists(const std::string& path);
-
-// Expects `step` to throw rtl::EInOutError with `code` and its message.
-::testing::AssertionResult failsWith(int code, const std::function<void()>& step);
 
 // A drive root prepared for the tests (such as "T:\"), or nothing; see 40-windows.sh.
 std::optional<std::string> scratchDriveRoot();

@@ -1,7 +1,7 @@
-#include "posixsupport.h"
+#include "tests/support/posixsupport.h"
 
 #include "rtl/ioerror.h"
-#include "testsupport.h"
+#include "tests/support/testsupport.h"
 
 #include <fcntl.h>
 #include <grp.h>

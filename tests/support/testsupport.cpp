@@ -1,4 +1,4 @@
-#include "testsupport.h"
+#include "tests/support/testsupport.h"
 
 #include "rtl/ioerror.h"
 
@@ -13,7 +13,7 @@ TempDir::TempDir() {
     std::random_device rd;
     for (;;) {
         const fs::path candidate =
-            fs::temp_directory_path() / ("tarnwick-core-" + std::to_string(rd()));
+            fs::temp_directory_path() / ("tarnwick-test-" + std::to_string(rd()));
         if (fs::create_directory(candidate)) {
             // Readable by everybody, so that tests running as another user can enter it.
             fs::permissions(candidate, fs::perms::owner_all | fs::perms::group_read |

@@ -1,0 +1,305 @@
+"""A private desktop for driving real programs: Xvfb, openbox and a session bus.
+
+    with Display() as display:
+        subprocess.run(["some-program"], env=display.env)
+        display.screenshot("shot.png")
+
+The display number comes from Xvfb itself (-displayfd), so runs side by side never
+collide. Start-up waits for each part to answer, not only to report: Xvfb until it
+accepts a client, openbox until it has taken over the root window, the bus until it
+gives its address. A start that fails is cleaned up and tried again; the error names
+every step that was tried and ends with the servers' logs.
+
+From a shell, to run one command on a private display (the exit code is the command's):
+
+    PYTHONPATH=tests python3 -m harness.display [--logs DIR] -- COMMAND [ARG...]
+"""
+
+import argparse
+import ctypes
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+TOOLS = ("Xvfb", "xdpyinfo", "xprop", "openbox", "dbus-daemon")
+SCREEN = "1280x1024x24"
+ATTEMPTS = 3
+# Generous: on a machine's first run openbox builds the font cache before it is ready.
+START_TIMEOUT = 60.0
+
+
+class DisplayError(RuntimeError):
+    pass
+
+
+def wait_until(predicate, what, timeout=15.0, interval=0.05):
+    """Polls `predicate` until it returns a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"timed out after {timeout:.0f}s waiting for {what}")
+        time.sleep(interval)
+
+
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    """Runs in a helper before exec: it ends when the harness does, even when killed."""
+    os.setsid()
+    try:
+        ctypes.CDLL(None, use_errno=True).prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
+    except (OSError, AttributeError):
+        pass
+
+
+def spawn(cmd, env, log_path, **kw):
+    """Starts a helper in a session of its own, output to `log_path`."""
+    with open(log_path, "ab") as log:
+        return subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                stderr=subprocess.STDOUT, preexec_fn=_die_with_parent, **kw)
+
+
+def stop_group(proc, grace=5.0):
+    """Ends a process started in a session of its own, with everything it started."""
+    if proc.poll() is not None:
+        return  # already gone and reaped: its group id may belong to someone else by now
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.killpg(proc.pid, sig)
+        except ProcessLookupError:
+            break
+        try:
+            proc.wait(grace)
+            break
+        except subprocess.TimeoutExpired:
+            continue
+    # Members of the group that outlive its leader (the D-Bus services it started).
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
+
+
+def _read_line(fd, proc, what, timeout):
+    """Reads the one line a starting server writes to `fd` (-displayfd, --print-address)."""
+    data = b""
+    deadline = time.monotonic() + timeout
+    while not data.endswith(b"\n"):
+        if proc.poll() is not None:
+            raise DisplayError(f"{what} ended at start with code {proc.returncode}")
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise DisplayError(f"{what} did not report within {timeout:.0f}s")
+        ready, _, _ = select.select([fd], [], [], min(left, 0.2))
+        if ready:
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                raise DisplayError(f"{what} closed its report pipe")
+            data += chunk
+    return data.decode().strip()
+
+
+def _spawn_reporting(cmd, env, log_path, what, timeout):
+    """Starts a server that writes one line to the descriptor named by `{fd}` in `cmd`."""
+    r, w = os.pipe()
+    try:
+        proc = spawn([a.replace("{fd}", str(w)) for a in cmd], env, log_path, pass_fds=(w,))
+        os.close(w)
+        w = None
+        try:
+            return proc, _read_line(r, proc, what, timeout)
+        except BaseException:
+            stop_group(proc)
+            raise
+    finally:
+        os.close(r)
+        if w is not None:
+            os.close(w)
+
+
+class Display:
+    """A private X display with a window manager and a D-Bus session bus.
+
+    `env` is the environment for programs run on it: the display, the bus, and a home,
+    runtime and configuration folder of its own under `tmp`, which is removed on close.
+    """
+
+    def __init__(self, screen=SCREEN, log_dir=None):
+        self.screen = screen
+        self.tmp = tempfile.mkdtemp(prefix="tarnwick-display-")
+        self.log_dir = log_dir or self.tmp
+        os.makedirs(self.log_dir, exist_ok=True)
+        home = os.path.join(self.tmp, "home")
+        runtime = os.path.join(self.tmp, "runtime")
+        os.makedirs(home)
+        os.makedirs(runtime, mode=0o700)
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": home,
+            "XDG_RUNTIME_DIR": runtime,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+        }
+        self._procs = []
+        self.started = False
+
+    # --- start and stop ---------------------------------------------------------------
+
+    def start(self):
+        """Starts the three parts, trying up to ATTEMPTS times; on failure nothing of the
+        display is left (but the logs, when `log_dir` was given)."""
+        try:
+            return self._start()
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self):
+        missing = [t for t in TOOLS if shutil.which(t) is None]
+        if missing:
+            raise DisplayError("missing tools: " + ", ".join(missing) +
+                               " (install with scripts/deps.sh e2e)")
+        tried = []
+        for attempt in range(1, ATTEMPTS + 1):
+            steps = []
+            try:
+                self._start_x(steps)
+                self._start_wm(steps)
+                self._start_bus(steps)
+                self.started = True
+                return self
+            except (DisplayError, TimeoutError, OSError, subprocess.SubprocessError) as e:
+                steps.append(f"failed: {e}")
+                tried.append(f"attempt {attempt}: " + "; ".join(steps))
+                self._stop_procs()
+                for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
+                    self.env.pop(name, None)
+                time.sleep(0.5 * attempt)
+        raise DisplayError("could not start a private desktop:\n  " + "\n  ".join(tried) +
+                           "\n" + self._logs())
+
+    def close(self):
+        self._stop_procs()
+        self.started = False
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def _stop_procs(self):
+        for proc in reversed(self._procs):
+            stop_group(proc)
+        self._procs.clear()
+
+    def _log(self, name):
+        return os.path.join(self.log_dir, name)
+
+    def _logs(self):
+        out = []
+        for name in ("xvfb.log", "openbox.log", "dbus.log"):
+            try:
+                with open(self._log(name), errors="replace") as f:
+                    text = f.read().strip()
+            except OSError:
+                continue
+            if text:
+                out.append(f"--- {name} (last lines)\n" + "\n".join(text.splitlines()[-15:]))
+        return "\n".join(out)
+
+    def _start_x(self, steps):
+        # -noreset: the server must not reset when its last client leaves, which it would
+        # do between the readiness probe below and the window manager's connection.
+        cmd = ["Xvfb", "-displayfd", "{fd}", "-screen", "0", self.screen,
+               "-nolisten", "tcp", "-noreset"]
+        steps.append("Xvfb -displayfd")
+        proc, number = _spawn_reporting(cmd, self.env, self._log("xvfb.log"), "Xvfb",
+                                        START_TIMEOUT)
+        self._procs.append(proc)
+        self.env["DISPLAY"] = ":" + number
+        steps.append(f"display :{number}")
+
+        def accepts():
+            if proc.poll() is not None:
+                raise DisplayError(f"Xvfb ended with code {proc.returncode}")
+            return self.run(["xdpyinfo"], check=False, timeout=10, returncode=True) == 0
+        steps.append("xdpyinfo until the server accepts a client")
+        wait_until(accepts, f"display :{number} to accept clients", START_TIMEOUT, 0.1)
+
+    def _start_wm(self, steps):
+        steps.append("openbox")
+        proc = spawn(["openbox", "--sm-disable"], self.env, self._log("openbox.log"))
+        self._procs.append(proc)
+
+        def managing():
+            if proc.poll() is not None:
+                raise DisplayError(f"openbox ended with code {proc.returncode}")
+            return "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                           check=False, timeout=10)
+        steps.append("xprop until openbox has taken the root window")
+        wait_until(managing, "the window manager", START_TIMEOUT, 0.1)
+
+    def _start_bus(self, steps):
+        steps.append("dbus-daemon --session")
+        cmd = ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address={fd}"]
+        proc, address = _spawn_reporting(cmd, self.env, self._log("dbus.log"), "dbus-daemon",
+                                         START_TIMEOUT)
+        self._procs.append(proc)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    # --- using it ---------------------------------------------------------------------
+
+    def child_env(self, **extra):
+        """The caller's environment with this display's settings on top."""
+        env = dict(os.environ)
+        for name in ("WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"):
+            env.pop(name, None)
+        env.update(self.env, **extra)
+        return env
+
+    def run(self, cmd, check=True, timeout=15.0, returncode=False, text=True, **kw):
+        """Runs a short command on the display; its output, or its exit code."""
+        out = subprocess.run(cmd, env=kw.pop("env", self.env), capture_output=True, text=text,
+                             timeout=timeout, **kw)
+        if check and out.returncode != 0:
+            raise RuntimeError(f"{cmd[0]} failed: {str(out.stderr).strip()}")
+        return out.returncode if returncode else out.stdout
+
+    def screenshot(self, path, window="root"):
+        """A PNG of the whole screen, or of one window (an X window id)."""
+        self.run(["import", "-window", str(window), path])
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(prog="python3 -m harness.display",
+                                     description="Runs a command on a private display.")
+    parser.add_argument("--logs", help="folder for the servers' logs (kept)")
+    parser.add_argument("--screen", default=SCREEN)
+    parser.add_argument("command", nargs=argparse.REMAINDER)
+    args = parser.parse_args(argv)
+    command = args.command[1:] if args.command[:1] == ["--"] else args.command
+    if not command:
+        parser.error("no command")
+    try:
+        with Display(args.screen, args.logs) as display:
+            return subprocess.run(command, env=display.child_env()).returncode
+    except DisplayError as e:
+        print(f"harness.display: {e}", file=sys.stderr)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,221 @@
+"""What the tests know about Tarnwick's window, and a test case that runs it.
+
+Each test process has one private Display (the accessibility library binds to one bus
+for the life of a process); each test starts the program in a fresh start-up folder.
+
+Environment:
+  TARNWICK_BIN             the program to test (required by TarnwickTestCase)
+  TARNWICK_E2E_ARTIFACTS   where screenshots of failed tests go (default: a temp folder)
+"""
+
+import atexit
+import os
+import tempfile
+import time
+import unittest
+
+from . import atspi
+from .display import Display
+from .program import Desktop, Program
+
+MAIN_TITLE = "Tarnwick 2017"
+BOX_TITLE = "tarnwick"  # the message boxes take the executable's name
+SAVE_DIALOG = "Save As"
+GENERATED = "PW generated: "
+LENGTH_NAME = "Digits for PW"
+PASSWORD_NAME = "Password"
+GENERATE_NAME = "Generate new PW"
+# The caption's ampersand marks the access key and is not part of what is shown or read.
+SPECIAL_NAME = "Include some special characters, #,$,%,,(,),@,*,?m!,etc."
+ALPHANUMERIC = set("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
+SPECIALS = set("!#$%&()=~@*+-_/?<>")
+
+
+class Tarnwick(Program):
+    """One run of Tarnwick, with its accessibility tree."""
+
+    def __init__(self, desktop, command, cwd, log_dir, env=None):
+        super().__init__(desktop, command, cwd, log_dir,
+                         env=dict({"QT_QPA_PLATFORM": "xcb"}, **(env or {})))
+        self._app = None
+
+    def main_window(self):
+        """The main window's id, once it is shown and has the focus."""
+        return self.wait_window(MAIN_TITLE)
+
+    def file_menu(self, letter):
+        """Chooses an item of the File menu by keyboard: Alt+F, then its letter."""
+        self.main_window()
+        self.menu("alt+f", letter)
+
+    def app(self):
+        """The program's accessible application object."""
+        if self._app is None:
+            self.check_alive()
+            self._app = atspi.application(self.pid)
+        return self._app
+
+    def top_level(self, role, name=None):
+        return atspi.top_level(self.app(), role, name)
+
+    def control(self, kind):
+        """A control of the main window by its name in the code: Edit1, SpinEdit1 (its
+        text box, a spin button to screen readers), Button1 or CheckBox1."""
+        role, name = {
+            "Edit1": (atspi.role.TEXT, PASSWORD_NAME),
+            "SpinEdit1": (atspi.role.SPIN_BUTTON, LENGTH_NAME),
+            "Button1": (atspi.role.PUSH_BUTTON, GENERATE_NAME),
+            "CheckBox1": (atspi.role.CHECK_BOX, SPECIAL_NAME),
+        }[kind]
+        return atspi.find(self.top_level(atspi.role.FRAME, MAIN_TITLE), role, name)
+
+    def click(self, node):
+        """Clicks the middle of an accessible object with the mouse."""
+        self.desktop.click(*atspi.center(node))
+
+    def box_text(self, title=BOX_TITLE):
+        """The text of the open message box with this caption."""
+        box = self.top_level(atspi.role.ALERT, title)
+        return atspi.wait_for("the box's text", lambda: [t for t in atspi.labels(box) if t])[0]
+
+
+_display = None
+
+
+def shared_display():
+    """The process's Display, started on first use and closed when the process ends."""
+    global _display
+    if _display is None:
+        if atspi.available():
+            raise RuntimeError("missing: " + ", ".join(atspi.available()) +
+                               " (install with scripts/deps.sh e2e)")
+        display = Display().start()
+        atexit.register(display.close)
+        atspi.connect(display)
+        _display = display
+    return _display
+
+
+class TarnwickTestCase(unittest.TestCase):
+    """Starts the program in a fresh start-up folder per test; a failing test leaves a
+    screenshot and the program's output."""
+
+    bin_path = os.environ.get("TARNWICK_BIN", "")
+
+    @classmethod
+    def setUpClass(cls):
+        if not os.access(cls.bin_path, os.X_OK):
+            raise RuntimeError(f"TARNWICK_BIN is not a program: {cls.bin_path!r}")
+        cls.artifacts = os.environ.get("TARNWICK_E2E_ARTIFACTS") or tempfile.gettempdir()
+        os.makedirs(cls.artifacts, exist_ok=True)
+        cls.display = shared_display()
+        cls.desktop = Desktop(cls.display)
+        cls.addClassCleanup(cls.desktop.close)
+
+    def setUp(self):
+        self.workdir = tempfile.mkdtemp(prefix="test-", dir=self.display.tmp)
+        self.startdir = os.path.join(self.workdir, "start")
+        os.mkdir(self.startdir)
+        self.programs = []
+        self._problems_at_start = self._problems()
+
+    def _problems(self):
+        """Failures and errors recorded so far in this run (unittest files them at once)."""
+        result = getattr(getattr(self, "_outcome", None), "result", None)
+        return len(getattr(result, "failures", [])) + len(getattr(result, "errors", []))
+
+    def tearDown(self):
+        if self._problems() > self._problems_at_start:
+            path = os.path.join(self.artifacts, self.id() + ".png")
+            try:
+                self.display.screenshot(path)
+                print(f"\nscreenshot: {path}")
+            except Exception as e:  # the failure itself matters more
+                print(f"\nno screenshot: {e}")
+            for program in self.programs:
+                log = program.output().strip()
+                if log:
+                    print(f"program output:\n{log}")
+        for program in self.programs:
+            program.stop()
+
+    def launch(self, cwd=None, env=None):
+        """Starts the program and waits for its main window to have the focus."""
+        program = Tarnwick(self.desktop, self.bin_path, cwd or self.startdir, self.workdir, env)
+        self.programs.append(program)
+        program.main_window()
+        return program
+
+    def launch_preloaded(self, **env):
+        """Starts the program with the test shim of tests/fault (TARNWICK_PRELOAD) preloaded
+        and these variables added to its environment."""
+        path = os.environ.get("TARNWICK_PRELOAD", "")
+        if not os.path.isfile(path):
+            self.fail(f"TARNWICK_PRELOAD is not the shim library: {path!r}")
+        return self.launch(env=dict(env, LD_PRELOAD=path))
+
+    # actions shared by the tests
+
+    def generate(self, program, caption=BOX_TITLE):
+        """Presses "Generate new PW" and dismisses the box; returns the password shown."""
+        program.click(program.control("Button1"))
+        box = program.wait_window(caption)
+        text = program.box_text(caption)
+        self.assertTrue(text.startswith(GENERATED), text)
+        self.desktop.key("Return")
+        program.wait_gone(box)
+        return text[len(GENERATED):]
+
+    def copy_field(self, program, kind):
+        """Clicks into a field of the main window, selects all and copies it."""
+        program.main_window()
+        program.click(program.control(kind))
+        self.desktop.key("ctrl+a")
+        return self.desktop.copy("ctrl+c")
+
+    def set_length(self, program, text):
+        """Types `text` over the length field's content."""
+        program.click(program.control("SpinEdit1"))
+        self.desktop.key("ctrl+a")
+        self.desktop.type(text)
+
+    def open_save_dialog(self, program):
+        """File > Save Password; the dialog's window, once it has the focus."""
+        program.file_menu("s")
+        return program.wait_window(SAVE_DIALOG)
+
+    def accept_save_dialog(self, program, dialog, name):
+        """Types `name` over the dialog's file name and presses Enter."""
+        self.desktop.key("ctrl+a")
+        self.desktop.type(name)
+        self.desktop.key("Return")
+        program.wait_gone(dialog)
+
+    def save(self, program, name):
+        """File > Save Password as `name`."""
+        self.accept_save_dialog(program, self.open_save_dialog(program), name)
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def read_saved(path, timeout=10.0):
+    """The bytes of a file the program writes as one CR LF line.
+
+    The dialog is gone before the program has written the file, so wait (within the
+    timeout) until the file holds a whole line; then return what it holds.
+    """
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            data = read_bytes(path)
+        except FileNotFoundError:
+            data = None
+        if (data is not None and data.endswith(b"\r\n")) or time.monotonic() > deadline:
+            if data is None:
+                raise FileNotFoundError(path)
+            return data
+        time.sleep(0.05)
+
