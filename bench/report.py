@@ -2,7 +2,8 @@
 """Turns the raw results of scripts/bench.sh into a Markdown table of figures and ratios.
 
 Usage: report.py [--smoke] RESULTS_DIR. Reads draw.json and save.json (Google Benchmark),
-batch-<length>-<round>.json (hyperfine) and gui-<program>.txt (guiprobe lines).
+batch-<length>-<round>.json (hyperfine), gui-<program>.txt and gui-wine-<program>.txt
+(guiprobe lines) and wine-size (the Windows program's size in bytes).
 Targets are reported as met or missed; the exit code never depends on them."""
 
 import glob
@@ -115,11 +116,26 @@ def gui_runs(path):
 
 
 def gui_section(out, results):
-    ours = gui_runs(os.path.join(results, "gui-tarnwick.txt"))
-    bare = gui_runs(os.path.join(results, "gui-bare.txt"))
+    gui_table(out, results, "", "### 3. The program against a bare Qt window (Xvfb + openbox")
+
+
+def wine_section(out, results):
+    gui_table(out, results, "wine-",
+              "### 5. The Windows program against a bare Win32 window (Wine, Xvfb + openbox")
+    with open(os.path.join(results, "wine-size")) as f:
+        size = int(f.read().split()[0])
+    out.append("| file | size (KiB) | target |")
+    out.append("|---|---:|---|")
+    out.append(f"| `tarnwick.exe`, stripped, statically linked | {size / 1024:.0f} | "
+               f"< 512: {verdict(size < 512 * 1024)} |")
+    out.append("")
+
+
+def gui_table(out, results, prefix, heading):
+    ours = gui_runs(os.path.join(results, f"gui-{prefix}tarnwick.txt"))
+    bare = gui_runs(os.path.join(results, f"gui-{prefix}bare.txt"))
     clicks = len(ours[0]["clicks"]) if ours else 0
-    out.append(f"### 3. The program against a bare Qt window (Xvfb + openbox, "
-               f"{len(ours)} runs each, interleaved, medians)\n")
+    out.append(f"{heading}, {len(ours)} runs each, interleaved, medians)\n")
     out.append("Each run of the program is paired with the bare window's run of the same round; "
                "the paired ratio is the median over the rounds of the program's figure "
                "divided by the bare window's, which cancels the load drifting between rounds. "
@@ -191,7 +207,7 @@ def main():
     if SMOKE:
         out.append("**Smoke run with tiny counts: it shows that everything builds and runs; "
                    "its figures say nothing about speed.**\n")
-    for section in (draw_section, batch_section, gui_section, save_section):
+    for section in (draw_section, batch_section, gui_section, save_section, wine_section):
         try:
             section(out, results)
         except (OSError, KeyError, ValueError, ZeroDivisionError, IndexError) as e:
