@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 TForm1* Form1 = nullptr;
@@ -114,6 +115,22 @@ template <typename Handler> LRESULT guarded(Handler&& handler) {
     return 0;
 }
 
+// The save dialog's library is loaded when the dialog is first shown: it brings the
+// shell's libraries with it, which would otherwise cost every start of the program.
+BOOL getSaveFileName(OPENFILENAMEW* ofn) {
+    using GetSaveFileNameFn = BOOL(WINAPI*)(OPENFILENAMEW*);
+    static const GetSaveFileNameFn fn = [] {
+        const HMODULE lib = LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return lib ? reinterpret_cast<GetSaveFileNameFn>(
+                         reinterpret_cast<void*>(GetProcAddress(lib, "GetSaveFileNameW")))
+                   : nullptr;
+    }();
+    if (!fn)
+        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                                "The save dialog is not available");
+    return fn(ofn);
+}
+
 } // namespace
 
 bool TSaveDialog::Execute(HWND owner) {
@@ -129,7 +146,7 @@ bool TSaveDialog::Execute(HWND owner) {
     // OFN_NOCHANGEDIR: the save command alone decides the working directory.
     ofn.Flags =
         OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY | OFN_NOTESTFILECREATE | OFN_NOCHANGEDIR;
-    if (!GetSaveFileNameW(&ofn))
+    if (!getSaveFileName(&ofn))
         return false;
     // The dialog takes "/" too; the folder rules need the name of the file really written.
     FileName = rtl::fullPathName(file.data());
