@@ -4,10 +4,12 @@
 #   2. pwbatch, which writes passwords through the draw, against pwgen -s -y (hyperfine);
 #   3. the program's window against a bare Qt window under Xvfb: start-up to the window
 #      mapped, resident memory once idle, click on "Generate new PW" to the message box;
-#   4. a save to a local file, from the dialog's accept to the file closed on disk.
-# Usage: scripts/bench.sh [--smoke] [draw] [save] [batch] [window]
+#   4. a save to a local file, from the dialog's accept to the file closed on disk;
+#   5. the Windows program (tarnwick.exe, MinGW-w64) against a bare Win32 window built the
+#      same way, both under Wine: the figures of 3, and the exe's size.
+# Usage: scripts/bench.sh [--smoke] [draw] [save] [batch] [window] [wine]
 #   --smoke  tiny counts: only checks that everything builds and runs (used by CI);
-#   naming parts runs only those (all four by default).
+#   naming parts runs only those (all five by default).
 # Environment: TARNWICK_BENCH_BUILD (build folder, default build-bench),
 #   TARNWICK_BENCH_ROUNDS (window runs per program, default 15),
 #   TARNWICK_BENCH_APP (another build of the program to measure, a file named tarnwick).
@@ -20,14 +22,14 @@ parts=()
 for arg in "$@"; do
     case "$arg" in
     --smoke) mode=smoke ;;
-    draw | save | batch | window) parts+=("$arg") ;;
+    draw | save | batch | window | wine) parts+=("$arg") ;;
     *)
-        echo "usage: scripts/bench.sh [--smoke] [draw] [save] [batch] [window]" >&2
+        echo "usage: scripts/bench.sh [--smoke] [draw] [save] [batch] [window] [wine]" >&2
         exit 2
         ;;
     esac
 done
-[ ${#parts[@]} -gt 0 ] || parts=(draw save batch window)
+[ ${#parts[@]} -gt 0 ] || parts=(draw save batch window wine)
 want() { [[ " ${parts[*]} " == *" $1 "* ]]; }
 
 if [ "$mode" = smoke ]; then
@@ -120,6 +122,19 @@ run_window() {
     export -f probe probe_tarnwick probe_bare window_rounds
     PYTHONPATH="$root/tests" /usr/bin/python3 -m harness.display --logs "$out/display" \
         -- bash -c window_rounds
+}
+
+# 5. The Windows programs, cross-built in a folder of their own, under Wine.
+run_wine() {
+    local win="$build-win32"
+    "$root/scripts/deps.sh" windows win32
+    cmake -S "$root" -B "$win" -G Ninja --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=OFF -DTARNWICK_BUILD_BENCH=ON >/dev/null
+    cmake --build "$win" -j2 --target tarnwick barewindow_win32
+    stat -c %s "$win/app/win32/tarnwick.exe" >"$out/wine-size"
+    PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$root/bench/wine_window.py" "$bin/guiprobe" \
+        "$win/app/win32/tarnwick.exe" "$win/bench/barewindow_win32.exe" "$out" \
+        "$gui_rounds" "$gui_clicks" "$gui_idle_ms" "$gui_warmup"
 }
 
 for part in "${parts[@]}"; do
