@@ -13,6 +13,14 @@ TextFile::~TextFile() {
     release();
 }
 
+void TextFile::release() noexcept {
+    closeHandle();
+    buffer_.clear();
+    pos_ = 0;
+    atEof_ = false;
+    writing_ = false;
+}
+
 void TextFile::checkName() const {
 #ifdef _WIN32
     const std::size_t length = name_.size();

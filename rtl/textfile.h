@@ -49,6 +49,8 @@ private:
     int peekByte();
     void checkName() const;
     void release() noexcept;
+    // The system half of release(): closes the handle, whatever that reports.
+    void closeHandle() noexcept;
 
     NativeString name_;
     bool writing_ = false;

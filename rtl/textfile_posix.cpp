@@ -46,14 +46,10 @@ bool TextFile::isOpen() const {
     return fd_ >= 0;
 }
 
-void TextFile::release() noexcept {
+void TextFile::closeHandle() noexcept {
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
-    buffer_.clear();
-    pos_ = 0;
-    atEof_ = false;
-    writing_ = false;
 }
 
 void TextFile::reset() {

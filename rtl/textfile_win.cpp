@@ -73,14 +73,10 @@ bool TextFile::isOpen() const {
     return handle_ != nullptr;
 }
 
-void TextFile::release() noexcept {
+void TextFile::closeHandle() noexcept {
     if (handle_ != nullptr)
         ::CloseHandle(asHandle(handle_));
     handle_ = nullptr;
-    buffer_.clear();
-    pos_ = 0;
-    atEof_ = false;
-    writing_ = false;
 }
 
 void TextFile::reset() {

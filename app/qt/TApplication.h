@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/common/command.h"
+
 #include <QApplication>
 #include <QString>
 
@@ -7,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 class QMainWindow;
@@ -74,13 +77,8 @@ private:
 };
 
 template <typename Handler> void TApplication::runCommand(Handler&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        showException(e);
-    } catch (...) {
-        showException(std::runtime_error("Unexpected error."));
-    }
+    appshell::runCommand(std::forward<Handler>(handler),
+                         [this](const std::exception& e) { showException(e); });
 }
 
 extern TApplication* Application;

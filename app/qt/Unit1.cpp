@@ -73,14 +73,3 @@ void TForm1::Exit1Click() {
     Form1 = nullptr;
     Application->halt();
 }
-
-void Unit1Initialization() {
-    tarnwick::loadSaveFolder();
-    tarnwick::fillCharTable();
-}
-
-void Unit1Finalization() {
-    tarnwick::FileDum.clear();
-    tarnwick::dirinfo0.clear();
-    tarnwick::dirinfo.clear();
-}

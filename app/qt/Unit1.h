@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/common/unit1.h"
+
 #include <QMainWindow>
 
 #include "TSaveDialog.h"
@@ -19,7 +21,3 @@ public:
 };
 
 extern TForm1* Form1;
-
-// The program's own start-up and end-of-run work.
-void Unit1Initialization();
-void Unit1Finalization();

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "app/common/command.h"
+
 #include <windows.h>
 
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // The application object: the title, the boxes that bear it, the message loop, and the
 // reporting of exceptions at a command's edge, before they could unwind through Win32.
@@ -37,13 +40,8 @@ private:
 };
 
 template <typename Handler> void TApplication::runCommand(Handler&& handler) const {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        showException(e);
-    } catch (...) {
-        showException(std::runtime_error("Unexpected error."));
-    }
+    appshell::runCommand(std::forward<Handler>(handler),
+                         [this](const std::exception& e) { showException(e); });
 }
 
 extern TApplication* Application;

@@ -105,14 +105,9 @@ void fitLabel(HWND label) {
 
 template <typename Handler> LRESULT guarded(Handler&& handler) {
     // Nothing may unwind into the system's code that called the window procedure.
-    try {
-        return handler();
-    } catch (const std::exception& e) {
-        Application->showException(e);
-    } catch (...) {
-        Application->showException(std::runtime_error("Unexpected error."));
-    }
-    return 0;
+    LRESULT result = 0;
+    Application->runCommand([&] { result = handler(); });
+    return result;
 }
 
 // The save dialog's library is loaded when the dialog is first shown: it brings the
@@ -448,15 +443,4 @@ void TForm1::Exit1Click() {
     // could return to the menu.
     DestroyWindow(Handle);
     Application->halt();
-}
-
-void Unit1Initialization() {
-    tarnwick::loadSaveFolder();
-    tarnwick::fillCharTable();
-}
-
-void Unit1Finalization() {
-    tarnwick::FileDum.clear();
-    tarnwick::dirinfo0.clear();
-    tarnwick::dirinfo.clear();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/common/unit1.h"
+
 #include <windows.h>
 
 #include "rtl/paths.h"
@@ -75,7 +77,3 @@ private:
 };
 
 extern TForm1* Form1;
-
-// The program's own start-up and end-of-run work.
-void Unit1Initialization();
-void Unit1Finalization();
