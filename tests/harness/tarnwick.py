@@ -10,13 +10,12 @@ Environment:
 
 import atexit
 import os
-import tempfile
 import time
-import unittest
 
 from . import atspi
 from .display import Display
 from .program import Desktop, Program
+from .testcase import ProgramTestCase
 
 MAIN_TITLE = "Tarnwick 2017"
 BOX_TITLE = "tarnwick"  # the message boxes take the executable's name
@@ -96,7 +95,7 @@ def shared_display():
     return _display
 
 
-class TarnwickTestCase(unittest.TestCase):
+class TarnwickTestCase(ProgramTestCase):
     """Starts the program in a fresh start-up folder per test; a failing test leaves a
     screenshot and the program's output."""
 
@@ -106,38 +105,10 @@ class TarnwickTestCase(unittest.TestCase):
     def setUpClass(cls):
         if not os.access(cls.bin_path, os.X_OK):
             raise RuntimeError(f"TARNWICK_BIN is not a program: {cls.bin_path!r}")
-        cls.artifacts = os.environ.get("TARNWICK_E2E_ARTIFACTS") or tempfile.gettempdir()
-        os.makedirs(cls.artifacts, exist_ok=True)
+        cls.use_artifacts()
         cls.display = shared_display()
         cls.desktop = Desktop(cls.display)
         cls.addClassCleanup(cls.desktop.close)
-
-    def setUp(self):
-        self.workdir = tempfile.mkdtemp(prefix="test-", dir=self.display.tmp)
-        self.startdir = os.path.join(self.workdir, "start")
-        os.mkdir(self.startdir)
-        self.programs = []
-        self._problems_at_start = self._problems()
-
-    def _problems(self):
-        """Failures and errors recorded so far in this run (unittest files them at once)."""
-        result = getattr(getattr(self, "_outcome", None), "result", None)
-        return len(getattr(result, "failures", [])) + len(getattr(result, "errors", []))
-
-    def tearDown(self):
-        if self._problems() > self._problems_at_start:
-            path = os.path.join(self.artifacts, self.id() + ".png")
-            try:
-                self.display.screenshot(path)
-                print(f"\nscreenshot: {path}")
-            except Exception as e:  # the failure itself matters more
-                print(f"\nno screenshot: {e}")
-            for program in self.programs:
-                log = program.output().strip()
-                if log:
-                    print(f"program output:\n{log}")
-        for program in self.programs:
-            program.stop()
 
     def launch(self, cwd=None, env=None):
         """Starts the program and waits for its main window to have the focus."""

@@ -20,14 +20,14 @@ import subprocess
 import sys
 import tempfile
 import time
-import unittest
 
 TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 if TESTS not in sys.path:
     sys.path.append(TESTS)
-from harness.display import Display, stop_group, wait_until  # noqa: E402
-from harness.program import TIMEOUT, Desktop  # noqa: E402
+from harness.display import Display, wait_until  # noqa: E402
+from harness.program import TIMEOUT, Desktop, Program  # noqa: E402
 from harness.tarnwick import MAIN_TITLE, read_saved  # noqa: E402,F401
+from harness.testcase import ProgramTestCase  # noqa: E402
 
 # The controls' ids in the program (app/win32/Unit1.cpp).
 CONTROL_IDS = {"Label1": 101, "Label2": 102, "Edit1": 103, "Button1": 104, "SpinEdit1": 105,
@@ -152,46 +152,26 @@ def center(window):
     return x + w // 2, y + h // 2
 
 
-class WineProgram:
+class WineProgram(Program):
     """One run of tarnwick.exe on a WineDesktop."""
 
     def __init__(self, desktop, exe, cwd, logdir, show=None):
         """`show`: a show command (SW_...) for the program's STARTUPINFO; the inspector
         then starts it, as a launcher would, and passes its exit code on."""
-        self.desktop = desktop
-        self.log = os.path.join(logdir, f"tarnwick-{time.monotonic_ns()}.log")
         cmd = [WINE, exe]
         if show is not None:
             windows_path = "Z:" + os.path.abspath(exe).replace("/", "\\")
             cmd = [WINE, os.environ["TARNWICK_INSPECT"], "run", str(show), windows_path]
-        with open(self.log, "wb") as logfile:
-            self.proc = subprocess.Popen(cmd, cwd=cwd, env=desktop.env,
-                                         stdin=subprocess.DEVNULL, stdout=logfile,
-                                         stderr=subprocess.STDOUT, start_new_session=True)
-
-    def stop(self):
-        stop_group(self.proc, grace=2.0)
-
-    def alive(self):
-        return self.proc.poll() is None
+        super().__init__(desktop, cmd, cwd, logdir)
 
     def wait_exit(self, timeout=10.0):
-        try:
-            return self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError(f"the program did not end within {timeout:.0f}s") from None
-
-    def _check_alive(self):
-        if not self.alive():
-            with open(self.log, errors="replace") as f:
-                raise AssertionError(
-                    f"the program ended with code {self.proc.returncode}; log:\n{f.read()}")
+        return super().wait_exit(timeout)
 
     def window(self, cls, title=None, active=True):
         """The one top-level window with this class (and title) once it is there (and
         active): the inspector's description of it."""
         def found():
-            self._check_alive()
+            self.check_alive()
             wins = [w for w in self.desktop.windows()
                     if w["class"] == cls and (title is None or w["text"] == title)]
             if len(wins) != 1 or (active and not wins[0]["active"]):
@@ -232,7 +212,7 @@ class WineProgram:
         self.desktop.key(letter)
 
 
-class WineTestCase(unittest.TestCase):
+class WineTestCase(ProgramTestCase):
     """One WineDesktop per class; the program in a fresh start-up folder per test."""
 
     screen = "1280x1024"
@@ -243,32 +223,9 @@ class WineTestCase(unittest.TestCase):
         cls.exe = os.environ.get("TARNWICK_EXE", "")
         if not os.path.isfile(cls.exe) or not os.path.isfile(os.environ.get("TARNWICK_INSPECT", "")):
             raise RuntimeError("TARNWICK_EXE and TARNWICK_INSPECT must name the built programs")
-        cls.artifacts = os.environ.get("TARNWICK_E2E_ARTIFACTS") or tempfile.gettempdir()
-        os.makedirs(cls.artifacts, exist_ok=True)
+        cls.use_artifacts()
         cls.desktop = WineDesktop(cls.screen, cls.dpi)
         cls.addClassCleanup(cls.desktop.close)
-
-    def setUp(self):
-        self.workdir = tempfile.mkdtemp(prefix="test-", dir=self.desktop.tmp)
-        self.startdir = os.path.join(self.workdir, "start")
-        os.mkdir(self.startdir)
-        self.programs = []
-        self._problems_at_start = self._problems()
-
-    def _problems(self):
-        result = getattr(getattr(self, "_outcome", None), "result", None)
-        return len(getattr(result, "failures", [])) + len(getattr(result, "errors", []))
-
-    def tearDown(self):
-        if self._problems() > self._problems_at_start:
-            path = os.path.join(self.artifacts, self.id() + ".png")
-            try:
-                self.desktop.screenshot(path)
-                print(f"\nscreenshot: {path}")
-            except Exception as e:  # the failure itself matters more
-                print(f"\nno screenshot: {e}")
-        for program in self.programs:
-            program.stop()
 
     def launch(self, cwd=None, show=None, active=True):
         """Starts the program and waits for its main window (to be active)."""
