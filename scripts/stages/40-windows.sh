@@ -9,12 +9,8 @@ build="$root/build-win"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
 # GoogleTest for the target, built from Debian's source package.
+bash "$root/scripts/mingw-gtest.sh" "$build"
 gtest_prefix="$build/googletest"
-cmake -S /usr/src/googletest -B "$build/googletest-build" -G Ninja --toolchain "$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest_prefix" \
-    -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON >/dev/null
-# At most two jobs: the machine is shared.
-cmake --build "$build/googletest-build" -j2 --target install >/dev/null
 
 cmake -S "$root" -B "$build/core" -G Ninja --toolchain "$toolchain" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_BUILD_APP=OFF \

@@ -10,11 +10,8 @@ build="$root/build-win32"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
 # GoogleTest for the target, built from Debian's source package.
+bash "$root/scripts/mingw-gtest.sh" "$build"
 gtest_prefix="$build/googletest"
-cmake -S /usr/src/googletest -B "$build/googletest-build" -G Ninja --toolchain "$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest_prefix" \
-    -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON >/dev/null
-cmake --build "$build/googletest-build" -j2 --target install >/dev/null
 
 cmake -S "$root" -B "$build/app" -G Ninja --toolchain "$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" >/dev/null
