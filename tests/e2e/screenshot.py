@@ -7,7 +7,7 @@ import os
 import sys
 import tempfile
 
-from harness.display import Display, wait_until
+from harness.display import Display
 from harness.program import Desktop
 from harness.tarnwick import Tarnwick
 
@@ -18,24 +18,7 @@ def main(program_path, output):
         start = tempfile.mkdtemp(dir=display.tmp)
         program = Tarnwick(desktop, program_path, start, display.tmp)
         try:
-            window = program.main_window()
-            desktop.move(0, 0)  # no hover effects
-            frame = desktop.frame_of(window)
-
-            def pixels():
-                return display.run(["import", "-window", str(frame), "rgb:-"], text=False)
-
-            # Done painting once two pictures in a row are the same.
-            last = [pixels()]
-
-            def settled():
-                now = pixels()
-                same = now == last[0]
-                last[0] = now
-                return same
-
-            wait_until(settled, "the window to finish painting", interval=0.2)
-            display.run(["import", "-window", str(frame), "-strip", output])
+            desktop.picture_of(program.main_window(), output)
         finally:
             program.stop()
             desktop.close()

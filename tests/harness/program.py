@@ -101,6 +101,26 @@ class Desktop:
     def screenshot(self, path, window="root"):
         self.display.screenshot(path, window)
 
+    def picture_of(self, wid, path):
+        """A picture of a window with its frame, with the mouse out of the way, once the
+        window has finished painting (two pictures in a row are the same)."""
+        self.move(0, 0)  # no hover effects
+        frame = self.frame_of(wid)
+
+        def pixels():
+            return self.display.run(["import", "-window", str(frame), "rgb:-"], text=False)
+
+        last = [pixels()]
+
+        def settled():
+            now = pixels()
+            same = now == last[0]
+            last[0] = now
+            return same
+
+        wait_until(settled, "the window to finish painting", TIMEOUT, interval=0.2)
+        self.run(["import", "-window", str(frame), "-strip", path])
+
     # clipboard
 
     def clipboard(self):

@@ -5,7 +5,6 @@ Usage: TARNWICK_INSPECT=inspect.exe screenshot.py tarnwick.exe OUTPUT.png
 """
 
 import os
-import subprocess
 import sys
 import tempfile
 
@@ -23,24 +22,8 @@ def main(exe, output):
         desktop.key("Return")
         program.wait_gone(box["hwnd"])
         program.main_window()
-        desktop.xdotool("mousemove", 0, 0)  # no hover effects
         wid = int(desktop.run(["xdotool", "search", "--name", f"^{wine.MAIN_TITLE}$"]).split()[0])
-        frame = desktop.frame_of(wid)
-
-        def pixels():
-            return subprocess.run(["import", "-window", str(frame), "rgb:-"], env=desktop.env,
-                                  capture_output=True, check=True).stdout
-
-        last = [pixels()]
-
-        def settled():  # done painting once two pictures in a row are the same
-            now = pixels()
-            same = now == last[0]
-            last[0] = now
-            return same
-
-        wine.wait_until(settled, "the window to finish painting", interval=0.2)
-        desktop.run(["import", "-window", str(frame), "-strip", output])
+        desktop.picture_of(wid, output)
         program.stop()
     finally:
         desktop.close()
