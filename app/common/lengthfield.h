@@ -13,9 +13,6 @@ struct IntRange {
     int max;
 };
 
-inline constexpr IntRange lengthRange{2, 100};
-inline constexpr int lengthInitial = 8;
-
 // v brought into the range.
 int clampToRange(long long v, IntRange range);
 

@@ -3,6 +3,7 @@
 #include "TApplication.h"
 #include "accesskeys.h"
 #include "app/common/generate.h"
+#include "app/common/layout.h"
 #include "generator/chartable.h"
 #include "storage/savefolder.h"
 #include "storage/savepassword.h"
@@ -21,7 +22,8 @@ std::string toProgram(const QString& s) {
 }
 
 QFont tahoma(int pixelSize) {
-    QFont font(QStringLiteral("Tahoma"));
+    QFont font(QString::fromLatin1(layout::fontName.data(),
+                                   static_cast<qsizetype>(layout::fontName.size())));
     font.setPixelSize(pixelSize);
     return font;
 }
@@ -30,10 +32,11 @@ QFont tahoma(int pixelSize) {
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), SaveDialog1(this) {
     setupUi(this);
-    setFont(tahoma(14));
-    CheckBox1->setFont(tahoma(13));
+    setFont(tahoma(layout::fontHeight));
+    CheckBox1->setFont(tahoma(layout::checkBoxFontHeight));
     assignAccessKeys(MainMenu1);
-    resize(723, 153 + MainMenu1->heightForWidth(723));
+    resize(layout::clientWidth,
+           layout::clientHeight + MainMenu1->heightForWidth(layout::clientWidth));
     Edit1->setFocus();
 
     // An error that escapes a command is reported by the application object, before it

@@ -25,28 +25,6 @@ namespace {
 constexpr wchar_t className[] = L"TForm1";
 constexpr DWORD formStyle = WS_OVERLAPPEDWINDOW;
 
-enum ControlId : int {
-    idLabel1 = 101,
-    idLabel2,
-    idEdit1,
-    idButton1,
-    idSpinEdit1,
-    idSpinEdit1UpDown,
-    idCheckBox1,
-};
-
-// The stored layout, in pixels at 96 dpi.
-constexpr int clientWidth = 723;
-constexpr int clientHeight = 153;
-constexpr scaling::Box label1Box{355, 126, 366, 17};
-constexpr scaling::Box label2Box{15, 48, 80, 17};
-constexpr scaling::Box edit1Box{89, 14, 624, 25};
-constexpr scaling::Box button1Box{120, 48, 181, 31};
-constexpr scaling::Box spinEdit1Box{30, 14, 51, 27};
-constexpr scaling::Box checkBox1Box{120, 86, 521, 17};
-constexpr int upDownWidth = 17; // the right-hand part of SpinEdit1's box
-constexpr int fontHeight = 14;
-constexpr int checkBoxFontHeight = 13;
 constexpr COLORREF red = RGB(255, 0, 0);
 constexpr COLORREF black = RGB(0, 0, 0);
 
@@ -62,6 +40,13 @@ std::u16string utf16(const std::wstring& s) {
     return {s.begin(), s.end()};
 }
 std::wstring wide(const std::u16string& s) {
+    return {s.begin(), s.end()};
+}
+// The table's texts are ASCII.
+std::wstring wide(std::string_view s) {
+    return {s.begin(), s.end()};
+}
+std::u16string utf16(std::string_view s) {
     return {s.begin(), s.end()};
 }
 
@@ -85,8 +70,8 @@ void place(HWND w, const scaling::Box& b) {
 HFONT tahoma(int pixelHeight) {
     // A negative height is the character height, as the layout gives it.
     return CreateFontW(-pixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, wide(layout::fontName).c_str());
 }
 
 // Labels grow to their text, as the toolkit's auto-sized labels do, rather than wrap it.
@@ -101,6 +86,33 @@ void fitLabel(HWND label) {
     const scaling::Box box = boxOf(label);
     if (extent.cx > box.width)
         place(label, {box.left, box.top, extent.cx, box.height});
+}
+
+// The order of the window's children. The dialog manager tabs through them in that order,
+// and screen readers name a field after the static text just before it: so the controls
+// go in tab order, each label just before the field it names, and the other labels last,
+// where they name nothing.
+std::vector<const layout::Control*> childOrder() {
+    std::vector<const layout::Control*> order;
+    for (const layout::Control& c : layout::controls)
+        if (c.tabOrder >= 0)
+            order.push_back(&c);
+    std::ranges::sort(order, {}, &layout::Control::tabOrder);
+    for (const layout::Control& label : layout::controls) {
+        if (label.kind != layout::Kind::label)
+            continue;
+        const auto named =
+            std::ranges::find(order, label.caption, &layout::Control::accessibleName);
+        order.insert(named, &label);
+    }
+    return order;
+}
+
+// The length field's text keeps every typed three-digit number in view at any resolution:
+// an edit's default margins, half a character on each side, leave too little room.
+void narrowMargins(HWND edit, int dpi) {
+    const int margin = scaling::scaled(1, dpi, scaling::designDpi);
+    SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
 }
 
 template <typename Handler> LRESULT guarded(Handler&& handler) {
@@ -163,8 +175,8 @@ TForm1::TForm1(HINSTANCE instance) : instance_(instance) {
                                                GetSystemMetrics(SM_CYSMICON), 0));
     if (!RegisterClassExW(&wc))
         throw std::runtime_error("The main window class cannot be registered.");
-    CreateWindowExW(0, className, L"Tarnwick 2017", formStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                    CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
+    CreateWindowExW(0, className, wide(layout::title).c_str(), formStyle, CW_USEDEFAULT,
+                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
     if (!Handle)
         throw std::runtime_error("The main window cannot be created.");
 }
@@ -200,6 +212,10 @@ LRESULT TForm1::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         HANDLE_MSG(hwnd, WM_ACTIVATE, OnActivate);
         HANDLE_MSG(hwnd, WM_SETFOCUS, OnSetFocus);
         HANDLE_MSG(hwnd, WM_DESTROY, OnDestroy);
+    case WM_SYSCOLORCHANGE:
+        // Common controls learn of the change only from their top-level window.
+        FORWARD_WM_SYSCOLORCHANGE(SpinEdit1.UpDown, SendMessageW);
+        break;
     case WM_DPICHANGED:
         OnDpiChanged(hwnd, HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
@@ -215,77 +231,102 @@ void TForm1::CreateFonts() {
 BOOL TForm1::OnCreate(HWND hwnd, LPCREATESTRUCTW) {
     dpi_ = GetDpiForWindow(hwnd);
     const int dpi = static_cast<int>(dpi_);
-    fontHeight_ = scaling::scaled(fontHeight, dpi, scaling::designDpi);
-    checkBoxFontHeight_ = scaling::scaled(checkBoxFontHeight, dpi, scaling::designDpi);
+    fontHeight_ = scaling::scaled(layout::fontHeight, dpi, scaling::designDpi);
+    checkBoxFontHeight_ = scaling::scaled(layout::checkBoxFontHeight, dpi, scaling::designDpi);
     CreateFonts();
     red_ = CreateSolidBrush(red);
 
     // The captions get their access keys by the same rule as the Linux program's menu.
-    const auto menus = appshell::withAccessKeys({u"File"});
-    const auto items = appshell::withAccessKeys({u"Save Password", u"Exit"});
+    const auto menus = appshell::withAccessKeys({utf16(layout::fileMenu)});
+    std::vector<std::u16string> captions;
+    for (const layout::MenuItem& item : layout::menuItems)
+        captions.push_back(utf16(item.caption));
+    const auto items = appshell::withAccessKeys(captions);
     File1 = CreatePopupMenu();
-    AppendMenuW(File1, MF_STRING, SavePassword1, wide(items[0]).c_str());
-    AppendMenuW(File1, MF_STRING, Exit1, wide(items[1]).c_str());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        AppendMenuW(File1, MF_STRING, static_cast<UINT_PTR>(layout::menuItems[i].id),
+                    wide(items[i]).c_str());
     MainMenu1 = CreateMenu();
     AppendMenuW(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(File1), wide(menus[0]).c_str());
     SetMenu(hwnd, MainMenu1);
 
-    // Created in tab order: Edit1, Button1, SpinEdit1, CheckBox1.
-    const auto child = [&](DWORD exStyle, const wchar_t* cls, const wchar_t* text, DWORD style,
-                           int id, const scaling::Box& box) {
-        const scaling::Box b = scaling::scaled(box, dpi, scaling::designDpi);
-        HWND w = CreateWindowExW(
-            exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, b.left, b.top, b.width, b.height,
-            hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-        if (!w)
-            throw std::runtime_error("A control of the main window cannot be created.");
-        SetWindowFont(w, font_, FALSE);
-        return w;
-    };
-    Label1 = child(0, WC_STATICW, L"Made by the Tarnwick developers",
-                   SS_LEFTNOWORDWRAP | SS_NOPREFIX, idLabel1, label1Box);
-    Label2 = child(0, WC_STATICW, L"Digits for PW", SS_LEFTNOWORDWRAP | SS_NOPREFIX, idLabel2,
-                   label2Box);
-    fitLabel(Label1);
-    fitLabel(Label2);
-    Edit1 = child(WS_EX_CLIENTEDGE, WC_EDITW, L"", WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL,
-                  idEdit1, edit1Box);
-    Button1 =
-        child(0, WC_BUTTONW, L"Generate new PW", WS_TABSTOP | BS_PUSHBUTTON, idButton1, button1Box);
-    scaling::Box editPart = spinEdit1Box;
-    editPart.width -= upDownWidth;
-    const scaling::Box upDownPart{spinEdit1Box.left + editPart.width, spinEdit1Box.top, upDownWidth,
-                                  spinEdit1Box.height};
-    // ES_AUTOHSCROLL: without it the edit refuses what does not fit ("150" becomes "15").
-    SpinEdit1.Edit =
-        child(WS_EX_CLIENTEDGE, WC_EDITW, std::to_wstring(appshell::lengthInitial).c_str(),
-              WS_TABSTOP | ES_AUTOHSCROLL, idSpinEdit1, editPart);
-    SpinEdit1.UpDown = child(0, UPDOWN_CLASSW, nullptr, UDS_ARROWKEYS | UDS_NOTHOUSANDS,
-                             idSpinEdit1UpDown, upDownPart);
-    SendMessageW(SpinEdit1.UpDown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(SpinEdit1.Edit), 0);
-    place(SpinEdit1.UpDown,
-          scaling::scaled(upDownPart, dpi, scaling::designDpi)); // Wine narrows it
-    // The field's own text is its value; the control stays in the middle of a range of its
-    // own, so that it always offers both directions and reports each step (UDN_DELTAPOS).
-    SendMessageW(SpinEdit1.UpDown, UDM_SETRANGE32, 0, 2);
-    SendMessageW(SpinEdit1.UpDown, UDM_SETPOS32, 0, 1);
-    SetWindowSubclass(SpinEdit1.Edit, SpinEditProc, 0, reinterpret_cast<DWORD_PTR>(this));
-    CheckBox1 = child(0, WC_BUTTONW, L"Include some special characters, #,$,%,&,(,),@,*,?m!,etc.",
-                      WS_TABSTOP | BS_AUTOCHECKBOX, idCheckBox1, checkBox1Box);
-    SetWindowFont(CheckBox1, checkBoxFont_, FALSE);
+    for (const layout::Control* c : childOrder())
+        CreateControl(hwnd, *c);
+    // A paste is taken whole, however long (the default limit is 30,000 characters).
+    Edit_LimitText(SpinEdit1.Edit, 0);
     focused_ = Edit1;
 
-    RECT frame{0, 0, scaling::scaled(clientWidth, dpi, scaling::designDpi),
-               scaling::scaled(clientHeight, dpi, scaling::designDpi)};
+    RECT frame{0, 0, scaling::scaled(layout::clientWidth, dpi, scaling::designDpi),
+               scaling::scaled(layout::clientHeight, dpi, scaling::designDpi)};
     AdjustWindowRectExForDpi(&frame, formStyle, TRUE, 0, dpi_);
     SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     return TRUE;
 }
 
+void TForm1::CreateControl(HWND hwnd, const layout::Control& c) {
+    const int dpi = static_cast<int>(dpi_);
+    const auto child = [&](DWORD exStyle, const wchar_t* cls, DWORD style, int id,
+                           const scaling::Box& box) {
+        const scaling::Box b = scaling::scaled(box, dpi, scaling::designDpi);
+        HWND w =
+            CreateWindowExW(exStyle, cls, wide(c.caption).c_str(),
+                            WS_CHILD | WS_VISIBLE | (c.tabOrder >= 0 ? WS_TABSTOP : 0) | style,
+                            b.left, b.top, b.width, b.height, hwnd,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+        if (!w)
+            throw std::runtime_error("A control of the main window cannot be created.");
+        SetWindowFont(w, font_, FALSE);
+        return w;
+    };
+    switch (c.kind) {
+    case layout::Kind::label:
+        *(c.name == "Label1" ? &Label1 : &Label2) =
+            child(0, WC_STATICW, SS_LEFTNOWORDWRAP | SS_NOPREFIX, c.id, c.box);
+        fitLabel(c.name == "Label1" ? Label1 : Label2);
+        break;
+    case layout::Kind::edit: // the password field
+        Edit1 = child(WS_EX_CLIENTEDGE, WC_EDITW, ES_READONLY | ES_AUTOHSCROLL, c.id, c.box);
+        break;
+    case layout::Kind::button:
+        Button1 = child(0, WC_BUTTONW, BS_PUSHBUTTON, c.id, c.box);
+        break;
+    case layout::Kind::spinEdit: {
+        scaling::Box editPart = c.box;
+        editPart.width -= layout::upDownWidth;
+        const scaling::Box upDownPart{c.box.left + editPart.width, c.box.top, layout::upDownWidth,
+                                      c.box.height};
+        // ES_AUTOHSCROLL: without it the edit refuses what does not fit ("150" becomes "15").
+        SpinEdit1.Edit = child(WS_EX_CLIENTEDGE, WC_EDITW, ES_AUTOHSCROLL, c.id, editPart);
+        SetWindowTextW(SpinEdit1.Edit, std::to_wstring(layout::lengthInitial).c_str());
+        narrowMargins(SpinEdit1.Edit, dpi);
+        SpinEdit1.UpDown = CreateWindowExW(
+            0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0,
+            0, 0, 0, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout::upDownId)),
+            instance_, nullptr);
+        if (!SpinEdit1.UpDown)
+            throw std::runtime_error("A control of the main window cannot be created.");
+        SendMessageW(SpinEdit1.UpDown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(SpinEdit1.Edit), 0);
+        place(SpinEdit1.UpDown,
+              scaling::scaled(upDownPart, dpi, scaling::designDpi)); // after the buddy: it moves
+        // The field's own text is its value; the control stays in the middle of a range of
+        // its own, so that it always offers both directions and reports each step
+        // (UDN_DELTAPOS).
+        SendMessageW(SpinEdit1.UpDown, UDM_SETRANGE32, 0, 2);
+        SendMessageW(SpinEdit1.UpDown, UDM_SETPOS32, 0, 1);
+        SetWindowSubclass(SpinEdit1.Edit, SpinEditProc, 0, reinterpret_cast<DWORD_PTR>(this));
+        break;
+    }
+    case layout::Kind::checkBox:
+        CheckBox1 = child(0, WC_BUTTONW, BS_AUTOCHECKBOX, c.id, c.box);
+        SetWindowFont(CheckBox1, checkBoxFont_, FALSE);
+        break;
+    }
+}
+
 void TForm1::OnCommand(HWND, int id, HWND, UINT code) {
     switch (id) {
-    case idButton1:
+    case layout::control("Button1").id:
         if (code == BN_CLICKED)
             Application->runCommand([this] { Button1Click(); });
         break;
@@ -312,7 +353,7 @@ LRESULT TForm1::OnNotify(HWND hwnd, int id, NMHDR* header) {
     if (header->hwndFrom == SpinEdit1.UpDown && header->code == UDN_DELTAPOS) {
         const auto* change = reinterpret_cast<const NMUPDOWN*>(header);
         const int v = appshell::fieldStep(utf16(windowText(SpinEdit1.Edit)),
-                                          change->iDelta > 0 ? 1 : -1, appshell::lengthRange);
+                                          change->iDelta > 0 ? 1 : -1, layout::lengthRange);
         SetWindowTextW(SpinEdit1.Edit, std::to_wstring(v).c_str());
         Edit_SetSel(SpinEdit1.Edit, 0, -1);
         return TRUE; // the control keeps its own position
@@ -357,6 +398,7 @@ void TForm1::OnDpiChanged(HWND hwnd, UINT dpi, const RECT* suggested) {
         place(w, scaling::scaled(boxOf(w), newDpi, oldDpi));
         SetWindowFont(w, w == CheckBox1 ? checkBoxFont_ : font_, TRUE);
     }
+    narrowMargins(SpinEdit1.Edit, newDpi); // the font resets them
     fitLabel(Label1);
     fitLabel(Label2);
     SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
@@ -371,8 +413,8 @@ void TForm1::OnDestroy(HWND) {
 }
 
 void TForm1::ClampSpinEdit() {
-    if (const auto corrected = appshell::fieldValueOnFocusLoss(utf16(windowText(SpinEdit1.Edit)),
-                                                               appshell::lengthRange))
+    if (const auto corrected =
+            appshell::fieldValueOnFocusLoss(utf16(windowText(SpinEdit1.Edit)), layout::lengthRange))
         SetWindowTextW(SpinEdit1.Edit, std::to_wstring(*corrected).c_str());
 }
 
@@ -413,8 +455,7 @@ void TForm1::Button1Click() {
         .includeSpecial = [this] { return Button_GetCheck(CheckBox1) == BST_CHECKED; },
         .length =
             [this] {
-                return appshell::fieldValue(utf16(windowText(SpinEdit1.Edit)),
-                                            appshell::lengthRange);
+                return appshell::fieldValue(utf16(windowText(SpinEdit1.Edit)), layout::lengthRange);
             },
         .showPassword =
             [this](const std::string& password) {

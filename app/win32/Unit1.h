@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/common/layout.h"
 #include "app/common/unit1.h"
 
 #include <windows.h>
@@ -41,8 +42,8 @@ public:
     TSaveDialog SaveDialog1;
     HMENU MainMenu1 = nullptr;
     HMENU File1 = nullptr;
-    static constexpr UINT SavePassword1 = 201;
-    static constexpr UINT Exit1 = 202;
+    static constexpr UINT SavePassword1 = layout::menuItems[0].id;
+    static constexpr UINT Exit1 = layout::menuItems[1].id;
 
     void Button1Click();
     void SavePassword1Click();
@@ -64,6 +65,7 @@ private:
     void OnDestroy(HWND hwnd);
 
     void CreateFonts();
+    void CreateControl(HWND hwnd, const layout::Control& c);
     void ClampSpinEdit();
 
     HINSTANCE instance_;

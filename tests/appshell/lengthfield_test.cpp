@@ -1,11 +1,13 @@
 #include "app/common/lengthfield.h"
 
+#include "app/common/layout.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string_view>
 
-using appshell::lengthRange;
+using layout::lengthRange;
 
 TEST(LengthField, ValueFocusLossAndSteps) {
     struct Case {

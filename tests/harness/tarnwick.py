@@ -5,10 +5,12 @@ for the life of a process); each test starts the program in a fresh start-up fol
 
 Environment:
   TARNWICK_BIN             the program to test (required by TarnwickTestCase)
+  TARNWICK_LAYOUT          the window's table as JSON, written by the build (required)
   TARNWICK_E2E_ARTIFACTS   where screenshots of failed tests go (default: a temp folder)
 """
 
 import atexit
+import json
 import os
 import time
 
@@ -17,17 +19,49 @@ from .display import Display
 from .program import Desktop, Program
 from .testcase import ProgramTestCase
 
-MAIN_TITLE = "Tarnwick 2017"
 BOX_TITLE = "tarnwick"  # the message boxes take the executable's name
 SAVE_DIALOG = "Save As"
 GENERATED = "PW generated: "
-LENGTH_NAME = "Digits for PW"
-PASSWORD_NAME = "Password"
-GENERATE_NAME = "Generate new PW"
-# The caption's ampersand marks the access key and is not part of what is shown or read.
-SPECIAL_NAME = "Include some special characters, #,$,%,,(,),@,*,?m!,etc."
 ALPHANUMERIC = set("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
 SPECIALS = set("!#$%&()=~@*+-_/?<>")
+
+_layout = None
+
+
+def layout():
+    """The window's table (app/common/layout.h): title, client size, fonts, and each
+    control's name, kind, id, box at 96 dpi, caption, tab order and accessible name."""
+    global _layout
+    if _layout is None:
+        path = os.environ.get("TARNWICK_LAYOUT", "")
+        if not os.path.isfile(path):
+            raise RuntimeError(f"TARNWICK_LAYOUT is not the window's table: {path!r}")
+        with open(path, encoding="utf-8") as f:
+            _layout = json.load(f)
+    return _layout
+
+
+def control_of(name):
+    """A control's entry in the window's table."""
+    return next(c for c in layout()["controls"] if c["name"] == name)
+
+
+# Names taken from the window's table when first used: MAIN_TITLE, and the names screen
+# readers read for the length field, the password field, the button and the check box.
+_NAMES = {
+    "MAIN_TITLE": lambda: layout()["title"],
+    "LENGTH_NAME": lambda: control_of("SpinEdit1")["accessible_name"],
+    "PASSWORD_NAME": lambda: control_of("Edit1")["accessible_name"],
+    "GENERATE_NAME": lambda: control_of("Button1")["caption"],
+    # The caption's ampersand marks the access key and is not part of what is shown or read.
+    "SPECIAL_NAME": lambda: control_of("CheckBox1")["caption"].replace("&", "", 1),
+}
+
+
+def __getattr__(name):
+    if name in _NAMES:
+        return _NAMES[name]()
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
 
 
 class Tarnwick(Program):
@@ -40,7 +74,7 @@ class Tarnwick(Program):
 
     def main_window(self):
         """The main window's id, once it is shown and has the focus."""
-        return self.wait_window(MAIN_TITLE)
+        return self.wait_window(layout()["title"])
 
     def file_menu(self, letter):
         """Chooses an item of the File menu by keyboard: Alt+F, then its letter."""
@@ -61,12 +95,12 @@ class Tarnwick(Program):
         """A control of the main window by its name in the code: Edit1, SpinEdit1 (its
         text box, a spin button to screen readers), Button1 or CheckBox1."""
         role, name = {
-            "Edit1": (atspi.role.TEXT, PASSWORD_NAME),
-            "SpinEdit1": (atspi.role.SPIN_BUTTON, LENGTH_NAME),
-            "Button1": (atspi.role.PUSH_BUTTON, GENERATE_NAME),
-            "CheckBox1": (atspi.role.CHECK_BOX, SPECIAL_NAME),
+            "Edit1": (atspi.role.TEXT, _NAMES["PASSWORD_NAME"]()),
+            "SpinEdit1": (atspi.role.SPIN_BUTTON, _NAMES["LENGTH_NAME"]()),
+            "Button1": (atspi.role.PUSH_BUTTON, _NAMES["GENERATE_NAME"]()),
+            "CheckBox1": (atspi.role.CHECK_BOX, _NAMES["SPECIAL_NAME"]()),
         }[kind]
-        return atspi.find(self.top_level(atspi.role.FRAME, MAIN_TITLE), role, name)
+        return atspi.find(self.top_level(atspi.role.FRAME, layout()["title"]), role, name)
 
     def click(self, node):
         """Clicks the middle of an accessible object with the mouse."""

@@ -3,6 +3,7 @@
 #include "TSpinEdit.h"
 #include "Unit1.h"
 #include "accesskeys.h"
+#include "app/common/layout.h"
 #include "storage/savefolder.h"
 #include "storage/savepassword.h"
 #include "tests/support/testsupport.h"
@@ -17,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -46,6 +50,14 @@ QString shownText(QMessageBox* box) {
     return shown;
 }
 
+QString fromTable(std::string_view s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QRect rectOf(const layout::Box& b) {
+    return {b.left, b.top, b.width, b.height};
+}
+
 double scale() {
     return Form1->devicePixelRatio();
 }
@@ -70,48 +82,76 @@ void TestForm::cleanup() {
     dialogs_ = nullptr;
 }
 
+// Unit1.ui against the window's table (app/common/layout.h), which the Windows program is
+// built from.
 void TestForm::windowTable_data() {
     QTest::addColumn<QString>("className");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("accessibleName");
 
-    QTest::newRow("Label1") << "QLabel" << QRect(355, 126, 366, 17) << QString();
-    QTest::newRow("Label2") << "QLabel" << QRect(15, 48, 80, 17) << "Digits for PW";
-    QTest::newRow("Edit1") << "QLineEdit" << QRect(89, 14, 624, 25) << "";
-    QTest::newRow("Button1") << "QPushButton" << QRect(120, 48, 181, 31) << "Generate new PW";
-    QTest::newRow("SpinEdit1") << "TSpinEdit" << QRect(30, 14, 51, 27) << "8";
-    QTest::newRow("CheckBox1") << "QCheckBox" << QRect(120, 86, 521, 17)
-                               << "Include some special characters, #,$,%,&,(,),@,*,?m!,etc.";
+    for (const layout::Control& c : layout::controls) {
+        const char* className = "";
+        switch (c.kind) {
+        case layout::Kind::label:
+            className = "QLabel";
+            break;
+        case layout::Kind::edit:
+            className = "QLineEdit";
+            break;
+        case layout::Kind::button:
+            className = "QPushButton";
+            break;
+        case layout::Kind::spinEdit:
+            className = "TSpinEdit";
+            break;
+        case layout::Kind::checkBox:
+            className = "QCheckBox";
+            break;
+        }
+        const QByteArray name(c.name.data(), static_cast<qsizetype>(c.name.size()));
+        QTest::newRow(name.constData())
+            << QString::fromLatin1(className) << rectOf(c.box)
+            << (c.kind == layout::Kind::spinEdit ? QString::number(layout::lengthInitial)
+                                                 : fromTable(c.caption))
+            << fromTable(c.accessibleName);
+    }
 }
 
 void TestForm::windowTable() {
     QFETCH(QString, className);
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
+    QFETCH(QString, accessibleName);
     auto* widget = Form1->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(widget);
     QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
     QCOMPARE(widget->parentWidget(), Form1->centralWidget());
     QCOMPARE(widget->geometry(), geometry);
-    const QVariant shown = widget->property(className == "TSpinEdit" ? "Value" : "text");
-    if (!text.isNull())
-        QCOMPARE(shown.toString(), text);
-    else
-        QVERIFY(!shown.toString().isEmpty()); // the credit line
+    QCOMPARE(widget->property(className == "TSpinEdit" ? "Value" : "text").toString(), text);
+    if (className == "QLineEdit")
+        QCOMPARE(widget->accessibleName(), accessibleName);
+    if (className == "TSpinEdit") {
+        // Named by its label, as screen readers read it.
+        auto* label = Form1->findChild<QLabel*>(QStringLiteral("Label2"));
+        QCOMPARE(label->buddy(), widget);
+        QCOMPARE(label->text(), accessibleName);
+    }
 }
 
 void TestForm::windowSettings() {
-    QCOMPARE(Form1->windowTitle(), QStringLiteral("Tarnwick 2017"));
-    QCOMPARE(Form1->centralWidget()->size(), QSize(723, 153));
+    QCOMPARE(Form1->windowTitle(), fromTable(layout::title));
+    const QSize client(layout::clientWidth, layout::clientHeight);
+    QCOMPARE(Form1->centralWidget()->size(), client);
     QCOMPARE(Form1->centralWidget()->y(), Form1->MainMenu1->height());
     QVERIFY(Form1->windowFlags() & Qt::WindowMinMaxButtonsHint);
-    QVERIFY(Form1->maximumSize().width() > 723);
+    QVERIFY(Form1->maximumSize().width() > client.width());
 
-    QCOMPARE(Form1->font().family(), QStringLiteral("Tahoma"));
-    QCOMPARE(Form1->font().pixelSize(), 14);
-    QCOMPARE(Form1->Button1->font().pixelSize(), 14);
-    QCOMPARE(Form1->CheckBox1->font().family(), QStringLiteral("Tahoma"));
-    QCOMPARE(Form1->CheckBox1->font().pixelSize(), 13);
+    QCOMPARE(Form1->font().family(), fromTable(layout::fontName));
+    QCOMPARE(Form1->font().pixelSize(), layout::fontHeight);
+    QCOMPARE(Form1->Button1->font().pixelSize(), layout::fontHeight);
+    QCOMPARE(Form1->CheckBox1->font().family(), fromTable(layout::fontName));
+    QCOMPARE(Form1->CheckBox1->font().pixelSize(), layout::checkBoxFontHeight);
     QVERIFY(Form1->CheckBox1->autoFillBackground());
     QCOMPARE(Form1->CheckBox1->palette().color(Form1->CheckBox1->backgroundRole()),
              QColor(Qt::red));
@@ -121,18 +161,33 @@ void TestForm::windowSettings() {
     QVERIFY(Form1->Edit1->isReadOnly());
     QVERIFY(Form1->Edit1->text().isEmpty());
     QVERIFY(!Form1->Button1->isDefault());
-    QCOMPARE(Form1->SpinEdit1->minValue(), 2);
-    QCOMPARE(Form1->SpinEdit1->maxValue(), 100);
-    QCOMPARE(Form1->SpinEdit1->increment(), 1);
+    QCOMPARE(Form1->SpinEdit1->minValue(), layout::lengthRange.min);
+    QCOMPARE(Form1->SpinEdit1->maxValue(), layout::lengthRange.max);
+    QCOMPARE(Form1->SpinEdit1->increment(), layout::lengthStep);
 
-    // Tab order, starting from the initial focus.
+    QCOMPARE(Form1->File1->title().remove(QLatin1Char('&')), fromTable(layout::fileMenu));
+    QCOMPARE(Form1->File1->actions().size(), static_cast<qsizetype>(layout::menuItems.size()));
+    for (std::size_t i = 0; i < layout::menuItems.size(); ++i) {
+        QAction* item = Form1->File1->actions()[static_cast<qsizetype>(i)];
+        QCOMPARE(item->objectName(), fromTable(layout::menuItems[i].name));
+        QCOMPARE(item->text().remove(QLatin1Char('&')), fromTable(layout::menuItems[i].caption));
+    }
+
+    // Tab order, starting from the initial focus, as the table gives it.
+    std::vector<const layout::Control*> order;
+    for (const layout::Control& c : layout::controls)
+        if (c.tabOrder >= 0)
+            order.push_back(&c);
+    std::ranges::sort(order, {}, &layout::Control::tabOrder);
+    const auto widgetOf = [](const layout::Control& c) -> QWidget* {
+        QWidget* w = Form1->findChild<QWidget*>(fromTable(c.name));
+        return c.kind == layout::Kind::spinEdit ? Form1->SpinEdit1->editor() : w;
+    };
     QApplication::setActiveWindow(Form1);
-    QTRY_COMPARE(QApplication::focusWidget(), Form1->Edit1);
-    const QList<QWidget*> order = {Form1->Button1, Form1->SpinEdit1->editor(), Form1->CheckBox1,
-                                   Form1->Edit1};
-    for (QWidget* expected : order) {
+    QTRY_COMPARE(QApplication::focusWidget(), widgetOf(*order.front()));
+    for (std::size_t i = 1; i <= order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), expected);
+        QCOMPARE(QApplication::focusWidget(), widgetOf(*order[i % order.size()]));
     }
 }
 
@@ -144,7 +199,8 @@ void TestForm::scaledWithDisplay() {
     const auto deviceSize = [factor](QSize logical) {
         return QSize(qRound(logical.width() * factor), qRound(logical.height() * factor));
     };
-    QCOMPARE(Form1->centralWidget()->grab().size(), deviceSize({723, 153}));
+    QCOMPARE(Form1->centralWidget()->grab().size(),
+             deviceSize({layout::clientWidth, layout::clientHeight}));
     for (QWidget* control :
          Form1->centralWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         QCOMPARE(control->grab().size(), deviceSize(control->size()));

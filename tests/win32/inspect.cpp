@@ -1,15 +1,22 @@
 // A console program for the end-to-end tests, run in the same Wine prefix as the program
 // under test: prints every top-level window with its children as JSON (UTF-8), reading
 // what a person sees but a test cannot get from X: box texts, icons, edit contents,
-// selections, check states and the focus.
+// selections, formatting rectangles, check states, the focus and the names screen readers
+// read (MSAA).
 //
 //   inspect.exe                        all top-level windows
 //   inspect.exe run SHOW PROGRAM       starts PROGRAM with the show command SHOW (a number)
 //                                      in its STARTUPINFO, as a launcher does; waits for it
 //                                      and ends with its exit code
+//   inspect.exe extent HEIGHT TEXT     the width of TEXT in the window's font at the
+//                                      character height HEIGHT
+//   inspect.exe layout                 the window's table (app/common/layout.h) as JSON
 #include <windows.h>
 
+#include <oleacc.h>
 #include <shellapi.h>
+
+#include "app/common/layout.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -86,6 +93,28 @@ std::string rect(const RECT& r) {
 
 std::string describe(HWND w, HWND focus);
 
+// The name a screen reader reads for the window, as MSAA gives it; null when it has none.
+// (MinGW's libraries define IID_IAccessible wrongly: __uuidof has the right one.)
+std::string accessibleName(HWND w) {
+    IAccessible* acc = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(w, static_cast<DWORD>(OBJID_CLIENT),
+                                          __uuidof(IAccessible), reinterpret_cast<void**>(&acc))) ||
+        !acc)
+        return "null";
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    const HRESULT got = acc->get_accName(self, &name);
+    acc->Release();
+    std::string out = "null";
+    if (got == S_OK && name)
+        out = quoted({name, SysStringLen(name)});
+    SysFreeString(name);
+    return out;
+}
+
 BOOL CALLBACK collectChild(HWND w, LPARAM list) {
     reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
     return TRUE;
@@ -109,9 +138,14 @@ std::string describe(HWND w, HWND focus) {
                       ",\"focused\":" + (w == focus ? "true" : "false") + ",\"rect\":" + rect(r) +
                       ",\"client\":" + rect(client) + ",\"origin\":[" + number(origin.x) + "," +
                       number(origin.y) + "]";
+    if (GetParent(w))
+        out += ",\"name\":" + accessibleName(w);
     if (lstrcmpiW(cls.c_str(), L"Edit") == 0) {
         const auto sel = static_cast<DWORD>(ask(w, EM_GETSEL));
         out += ",\"selection\":[" + number(LOWORD(sel)) + "," + number(HIWORD(sel)) + "]";
+        RECT format{};
+        ask(w, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+        out += ",\"formatrect\":" + rect(format);
     }
     if (lstrcmpiW(cls.c_str(), L"Button") == 0)
         out += ",\"checked\":" + number(ask(w, BM_GETCHECK));
@@ -139,6 +173,23 @@ BOOL CALLBACK collectTop(HWND w, LPARAM list) {
 
 } // namespace
 
+// The width of a text in the window's font, at the character height the program uses.
+int extent(int height, const wchar_t* text) {
+    const std::wstring face(layout::fontName.begin(), layout::fontName.end());
+    const HFONT font =
+        CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, face.c_str());
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text, lstrlenW(text), &size);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(font);
+    std::printf("%ld\n", size.cx);
+    return 0;
+}
+
 // Starts a program with the show command a launcher (a shortcut, say) asks for.
 int run(int show, const wchar_t* program) {
     STARTUPINFOW startup{};
@@ -163,6 +214,13 @@ int main() {
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (argc == 4 && lstrcmpW(argv[1], L"run") == 0)
         return run(_wtoi(argv[2]), argv[3]);
+    if (argc == 4 && lstrcmpW(argv[1], L"extent") == 0)
+        return extent(_wtoi(argv[2]), argv[3]);
+    if (argc == 2 && lstrcmpW(argv[1], L"layout") == 0) {
+        std::fputs(layout::json().c_str(), stdout);
+        return 0;
+    }
+    CoInitialize(nullptr);
     // Coordinates as the program under test sees them, at whatever resolution.
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
     std::vector<HWND> tops;

@@ -22,7 +22,8 @@ def main(exe, output):
         desktop.key("Return")
         program.wait_gone(box["hwnd"])
         program.main_window()
-        wid = int(desktop.run(["xdotool", "search", "--name", f"^{wine.MAIN_TITLE}$"]).split()[0])
+        title = wine.layout()["title"]
+        wid = int(desktop.run(["xdotool", "search", "--name", f"^{title}$"]).split()[0])
         desktop.picture_of(wid, output)
         program.stop()
     finally:

@@ -155,5 +155,15 @@ class CheckBox(WineTestCase):
         self.assertTrue(set(special) & SPECIAL)
 
 
+class LongPaste(WineTestCase):
+    def test_a_paste_longer_than_an_edit_takes_by_default_is_taken_whole(self):
+        # An edit keeps 30,000 characters unless told otherwise: the blanks would stay and
+        # the number be cut off, leaving a 2-character password.
+        program = self.launch()
+        self.set_length(program, " " * 31000 + "50", paste=True)
+        self.assertEqual(len(program.control("SpinEdit1")["text"]), 31002)
+        self.assertEqual(len(self.generate(program)), 50)
+
+
 if __name__ == "__main__":
     unittest.main()

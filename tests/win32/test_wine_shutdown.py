@@ -3,7 +3,7 @@
 import re
 import unittest
 
-from wine import WineTestCase
+from wine import WineTestCase, layout
 
 
 class Shutdown(WineTestCase):
@@ -16,7 +16,8 @@ class Shutdown(WineTestCase):
     def test_close_button(self):
         program = self.launch()
         self.generate(program)
-        wid = int(self.desktop.run(["xdotool", "search", "--name", "^Tarnwick 2017$"]).split()[0])
+        title = layout()["title"]
+        wid = int(self.desktop.run(["xdotool", "search", "--name", f"^{title}$"]).split()[0])
         frame = self.desktop.frame_of(wid)
         info = self.desktop.run(["xwininfo", "-id", str(frame)])
         x, y, w = (int(re.search(rf"{k}:\s+(-?\d+)", info).group(1))

@@ -1,33 +1,29 @@
-"""The main window as created: size, layout, texts and focus, at 96 and at 192 dpi."""
+"""The main window as created: size, layout, texts, focus and the names screen readers
+read, at 96, 144 and 192 dpi."""
 
 import unittest
 
-from wine import WineTestCase
+from wine import WineTestCase, layout
+from harness.tarnwick import control_of
 
-# Left, top, width, height in the client area at 96 dpi. SpinEdit1's box holds its edit
-# and, at its right, the up-down buttons.
-LAYOUT = {
-    "Edit1": (89, 14, 624, 25),
-    "Button1": (120, 48, 181, 31),
-    "SpinEdit1": (30, 14, 51, 27),
-    "CheckBox1": (120, 86, 521, 17),
-    "Label1": (355, 126, 366, 17),
-    "Label2": (15, 48, 80, 17),
-}
+
+def scaled(v, dpi):
+    """v at 96 dpi scaled to dpi, rounded half away from zero as the program rounds."""
+    return (v * dpi + 48) // 96
 
 
 class WindowLayout:
-    """Checks shared by both resolutions; `factor` is the resolution over 96 dpi."""
+    """Checks shared by every resolution."""
 
-    factor = 1
+    dpi = 96
 
     def layout(self, program):
         main = program.main_window()
         ox, oy = main["origin"]
         boxes = {}
-        for name in LAYOUT:
-            x, y, w, h = program.control(name, main)["rect"]
-            boxes[name] = [x - ox, y - oy, w, h]
+        for c in layout()["controls"]:
+            x, y, w, h = program.control(c["name"], main)["rect"]
+            boxes[c["name"]] = [x - ox, y - oy, w, h]
         ux, uy, uw, uh = program.control("SpinEdit1.UpDown", main)["rect"]
         # The field is its edit and its buttons side by side.
         edit = boxes["SpinEdit1"]
@@ -35,14 +31,17 @@ class WindowLayout:
         edit[2] += uw
         return main, boxes
 
+    def expected(self, box):
+        """A box of the table at this resolution."""
+        return [scaled(v, self.dpi) for v in box]
+
     def test_client_area_and_controls_follow_the_stored_layout(self):
         program = self.launch()
         main, boxes = self.layout(program)
-        f = self.factor
-        self.assertEqual(main["client"][2:], [723 * f, 153 * f])
-        for name, box in LAYOUT.items():
-            expected = [v * f for v in box]
-            if name.startswith("Label"):
+        self.assertEqual(main["client"][2:], [scaled(v, self.dpi) for v in layout()["client"]])
+        for c in layout()["controls"]:
+            name, expected = c["name"], self.expected(c["box"])
+            if c["kind"] == "label":
                 # Labels grow to their text rather than wrap it.
                 self.assertEqual(boxes[name][:2] + boxes[name][3:], expected[:2] + expected[3:])
                 self.assertGreaterEqual(boxes[name][2], expected[2], name)
@@ -53,17 +52,35 @@ class WindowLayout:
         program = self.launch()
         main = program.main_window()
         self.assertTrue(main["menu"])
-        texts = {name: program.control(name, main)["text"] for name in LAYOUT}
-        self.assertEqual(texts, {
-            "Edit1": "",
-            "Button1": "Generate new PW",
-            "SpinEdit1": "8",
-            "CheckBox1": "Include some special characters, #,$,%,&,(,),@,*,?m!,etc.",
-            "Label1": "Made by the Tarnwick developers",
-            "Label2": "Digits for PW",
-        })
+        controls = layout()["controls"]
+        texts = {c["name"]: program.control(c["name"], main)["text"] for c in controls}
+        expected = {c["name"]: c["caption"] for c in controls}
+        expected["SpinEdit1"] = str(layout()["length"]["initial"])
+        self.assertEqual(texts, expected)
         self.assertEqual(program.control("CheckBox1", main)["checked"], 0)
         self.assertTrue(program.control("Edit1", main)["focused"])
+
+    def test_screen_readers_name_the_length_field_only_after_its_label(self):
+        program = self.launch()
+        main = program.main_window()
+        names = {c["name"]: program.control(c["name"], main)["name"]
+                 for c in layout()["controls"]}
+        self.assertEqual(names["SpinEdit1"], control_of("SpinEdit1")["accessible_name"])
+        # The password field is named after no label: a screen reader must not announce
+        # it as the length field, nor by the credit line.
+        labels = {c["caption"] for c in layout()["controls"] if c["kind"] == "label"}
+        self.assertNotIn(names["Edit1"], labels)
+        self.assertEqual(names["Button1"], program.control("Button1", main)["text"])
+
+    def test_the_length_field_shows_three_digits_whole(self):
+        program = self.launch()
+        field = program.control("SpinEdit1")
+        room = field["formatrect"][2]
+        height = scaled(layout()["font_height"], self.dpi)
+        # Tahoma's digits share one width; "100" and "888" are the widest values typed.
+        for text in ("100", "888", "000"):
+            with self.subTest(text=text):
+                self.assertLessEqual(self.desktop.text_width(height, text), room)
 
 
 class At96Dpi(WindowLayout, WineTestCase):
@@ -80,11 +97,14 @@ class At96Dpi(WindowLayout, WineTestCase):
                 program.stop()
 
 
+class At144Dpi(WindowLayout, WineTestCase):
+    dpi = 144
+
+
 class At192Dpi(WindowLayout, WineTestCase):
     # The window must fit on the screen, or the window manager shrinks it.
     screen = "1920x1200"
     dpi = 192
-    factor = 2
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@ box shows an icon, the contents of edits, check states, focus and client rectang
 Environment:
   TARNWICK_EXE             the program to test (required)
   TARNWICK_INSPECT         the inspector (required)
+  TARNWICK_LAYOUT          the window's table as JSON (default: the inspector prints it)
   TARNWICK_E2E_ARTIFACTS   where screenshots of failed tests go (default: a temp folder)
 """
 
@@ -26,12 +27,10 @@ if TESTS not in sys.path:
     sys.path.append(TESTS)
 from harness.display import Display, wait_until  # noqa: E402
 from harness.program import TIMEOUT, Desktop, Program  # noqa: E402
-from harness.tarnwick import MAIN_TITLE, read_saved  # noqa: E402,F401
+from harness import tarnwick  # noqa: E402
+from harness.tarnwick import read_saved  # noqa: E402,F401
 from harness.testcase import ProgramTestCase  # noqa: E402
 
-# The controls' ids in the program (app/win32/Unit1.cpp).
-CONTROL_IDS = {"Label1": 101, "Label2": 102, "Edit1": 103, "Button1": 104, "SpinEdit1": 105,
-               "SpinEdit1.UpDown": 106, "CheckBox1": 107}
 CAPTION = "tarnwick"  # the title the program derives from tarnwick.exe
 TAHOMA = ("/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf")
 
@@ -79,6 +78,29 @@ def prefix():
     return _prefix
 
 
+def layout():
+    """The window's table (harness.tarnwick.layout). A cross build has no program of the
+    build machine to write it, so unless TARNWICK_LAYOUT names it, the inspector prints it."""
+    if not os.environ.get("TARNWICK_LAYOUT"):
+        path = os.path.join(os.path.dirname(prefix()), "layout.json")
+        env = dict(BASE_ENV, PATH=os.environ.get("PATH", "/usr/bin:/bin"),
+                   HOME=os.path.dirname(prefix()), WINEPREFIX=prefix())
+        with open(path, "wb") as out:
+            subprocess.run([WINE, os.environ["TARNWICK_INSPECT"], "layout"], env=env,
+                           stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
+                           check=True, timeout=120)
+        os.environ["TARNWICK_LAYOUT"] = path
+    return tarnwick.layout()
+
+
+def control_id(name):
+    """A control's id in the program; SpinEdit1 is its edit, SpinEdit1.UpDown its buttons."""
+    table = layout()
+    if name == "SpinEdit1.UpDown":
+        return table["updown"]["id"]
+    return tarnwick.control_of(name)["id"]
+
+
 class WineDesktop(Desktop):
     """A private display with a Wine server of its own, at a given screen size and
     system resolution (Wine's LogPixels)."""
@@ -122,6 +144,10 @@ class WineDesktop(Desktop):
                                f"{data.decode(errors='replace')}")
         return data
 
+    def text_width(self, height, text):
+        """The width of a text in the window's font at a character height, in pixels."""
+        return int(self.wine([os.environ["TARNWICK_INSPECT"], "extent", str(height), text]))
+
     def windows(self, timeout=TIMEOUT):
         """Every visible top-level window, as the inspector reports it; a window whose
         program was too busy to answer every question is left out."""
@@ -155,14 +181,15 @@ def center(window):
 class WineProgram(Program):
     """One run of tarnwick.exe on a WineDesktop."""
 
-    def __init__(self, desktop, exe, cwd, logdir, show=None):
+    def __init__(self, desktop, exe, cwd, logdir, show=None, env=None):
         """`show`: a show command (SW_...) for the program's STARTUPINFO; the inspector
-        then starts it, as a launcher would, and passes its exit code on."""
+        then starts it, as a launcher would, and passes its exit code on. `env`: variables
+        added to the program's environment."""
         cmd = [WINE, exe]
         if show is not None:
             windows_path = "Z:" + os.path.abspath(exe).replace("/", "\\")
             cmd = [WINE, os.environ["TARNWICK_INSPECT"], "run", str(show), windows_path]
-        super().__init__(desktop, cmd, cwd, logdir)
+        super().__init__(desktop, cmd, cwd, logdir, env)
 
     def wait_exit(self, timeout=10.0):
         return super().wait_exit(timeout)
@@ -180,7 +207,7 @@ class WineProgram(Program):
         return wait_until(found, f"a window {cls} {title!r}", interval=0.1)
 
     def main_window(self, active=True):
-        return self.window("TForm1", MAIN_TITLE, active)
+        return self.window("TForm1", layout()["title"], active)
 
     def box(self, caption=CAPTION):
         """The open message box with this caption."""
@@ -199,7 +226,7 @@ class WineProgram(Program):
     def control(self, name, main=None):
         """A control of the main window by its name in the form (SpinEdit1 is its edit)."""
         main = main or self.main_window(active=False)
-        return next(c for c in main["children"] if c["id"] == CONTROL_IDS[name])
+        return next(c for c in main["children"] if c["id"] == control_id(name))
 
     def click(self, name):
         self.desktop.click(*center(self.control(name)))
@@ -227,9 +254,11 @@ class WineTestCase(ProgramTestCase):
         cls.desktop = WineDesktop(cls.screen, cls.dpi)
         cls.addClassCleanup(cls.desktop.close)
 
-    def launch(self, cwd=None, show=None, active=True):
-        """Starts the program and waits for its main window (to be active)."""
-        program = WineProgram(self.desktop, self.exe, cwd or self.startdir, self.workdir, show)
+    def launch(self, cwd=None, show=None, active=True, exe=None, env=None):
+        """Starts the program (or another copy of it) and waits for its main window (to be
+        active)."""
+        program = WineProgram(self.desktop, exe or self.exe, cwd or self.startdir, self.workdir,
+                              show, env)
         self.programs.append(program)
         program.main_window(active)
         return program
