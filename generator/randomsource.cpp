@@ -34,14 +34,40 @@ const std::error_category& ntStatusCategory() {
     static const NtStatusCategory category;
     return category;
 }
+
+namespace {
+
+// bcrypt.dll is no known DLL, which Windows always takes from the system folder: imported,
+// it would be looked for in the program's folder first, where anyone who can drop a file
+// (a web page into Downloads) could plant one that gives bytes of their choice.
+using BCryptGenRandomFn = NTSTATUS(WINAPI*)(BCRYPT_ALG_HANDLE, PUCHAR, ULONG, ULONG);
+
+BCryptGenRandomFn bcryptGenRandom() {
+    static const BCryptGenRandomFn fn = [] {
+        const HMODULE lib = LoadLibraryExW(L"bcrypt.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (!lib)
+            throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                                    "bcrypt.dll");
+        const auto f = reinterpret_cast<BCryptGenRandomFn>(
+            reinterpret_cast<void*>(GetProcAddress(lib, "BCryptGenRandom")));
+        if (!f)
+            throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                                    "BCryptGenRandom");
+        return f;
+    }();
+    return fn;
+}
+
+} // namespace
 #endif
 
 void osRandomBytes(std::span<std::uint8_t> out) {
 #ifdef _WIN32
+    const BCryptGenRandomFn genRandom = bcryptGenRandom();
     while (!out.empty()) {
         const auto chunk = static_cast<ULONG>(out.size() > 0x10000000 ? 0x10000000 : out.size());
         const NTSTATUS status =
-            BCryptGenRandom(nullptr, out.data(), chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+            genRandom(nullptr, out.data(), chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
         if (status < 0)
             throw std::system_error(static_cast<int>(status), ntStatusCategory(),
                                     "BCryptGenRandom");

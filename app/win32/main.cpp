@@ -4,6 +4,9 @@
 #include <commctrl.h>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    // Every DLL loaded from now on comes from the system folder, never from the program's
+    // own folder or the working directory (the remembered save folder).
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     // The program takes no arguments; the show state comes from STARTUPINFO (run).
     TApplication app(instance);
     int code = 0;

@@ -24,7 +24,7 @@ headers=$("$objdump" -p "$exe")
 grep -q "^Magic.*(PE32+)" <<<"$headers" || { echo "not a 64-bit program" >&2; exit 1; }
 grep -q "^Subsystem.*(Windows GUI)" <<<"$headers" || { echo "not a GUI program" >&2; exit 1; }
 # Only DLLs that Windows itself ships: no Qt, no MinGW run-time DLLs.
-system_dlls="advapi32.dll bcrypt.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll user32.dll"
+system_dlls="advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll user32.dll"
 imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr '[:upper:]' '[:lower:]' | sort -u)
 echo "imports: $(tr '\n' ' ' <<<"$imports")"
 for dll in $imports; do

@@ -1,6 +1,8 @@
 """The main window as created: size, layout, texts, focus and the names screen readers
-read, at 96, 144 and 192 dpi."""
+read, at 96, 144 and 192 dpi; the program's DLLs."""
 
+import os
+import shutil
 import unittest
 
 from wine import WineTestCase, layout
@@ -105,6 +107,25 @@ class At192Dpi(WindowLayout, WineTestCase):
     # The window must fit on the screen, or the window manager shrinks it.
     screen = "1920x1200"
     dpi = 192
+
+
+class PlantedDll(WineTestCase):
+    def test_a_bcrypt_dll_beside_the_program_is_not_loaded(self):
+        # Wine prefers its own bcrypt to a DLL in the program's folder; told to prefer a
+        # native one, it loads one found there, as Windows would. The planted one gives
+        # only zero bytes, so a password drawn from it is all "A".
+        planted = os.path.join(os.path.dirname(os.environ["TARNWICK_INSPECT"]), "planted",
+                               "bcrypt.dll")
+        folder = os.path.join(self.workdir, "Downloads")
+        os.makedirs(folder)
+        exe = shutil.copy(self.exe, folder)
+        shutil.copy(planted, folder)
+        overrides = self.desktop.env["WINEDLLOVERRIDES"] + ";bcrypt=n,b"
+        program = self.launch(exe=exe, env={"WINEDLLOVERRIDES": overrides})
+        self.set_length(program, "100")
+        password = self.generate(program)
+        self.assertEqual(len(password), 100)
+        self.assertNotEqual(set(password), {"A"})
 
 
 if __name__ == "__main__":
