@@ -3,6 +3,7 @@ read, at 96, 144 and 192 dpi; the program's DLLs."""
 
 import os
 import shutil
+import struct
 import unittest
 
 from wine import WineTestCase, layout
@@ -126,6 +127,33 @@ class PlantedDll(WineTestCase):
         password = self.generate(program)
         self.assertEqual(len(password), 100)
         self.assertNotEqual(set(password), {"A"})
+
+
+class Executable(unittest.TestCase):
+    """What the program's resources declare."""
+
+    def setUp(self):
+        with open(os.environ["TARNWICK_EXE"], "rb") as f:
+            self.exe = f.read()
+
+    def test_manifest_declares_windows_10_and_11(self):
+        self.assertTrue(b'<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>' in self.exe)
+
+    def test_icon_has_an_image_for_every_scale_of_the_title_bar_and_taskbar(self):
+        # The icon file the resource script embeds: 100 %, 125 %, 150 % and 200 % of 16 and
+        # 32 pixels, 48 for Explorer, 256 for large views.
+        ico = os.path.join(os.path.dirname(__file__), "..", "..", "packaging", "icons",
+                           "tarnwick.ico")
+        with open(ico, "rb") as f:
+            data = f.read()
+        _, kind, count = struct.unpack_from("<HHH", data)
+        self.assertEqual(kind, 1)
+        sizes = [data[6 + 16 * i] or 256 for i in range(count)]
+        self.assertEqual(sorted(sizes), [16, 20, 24, 32, 40, 48, 64, 256])
+        # Each image is in the program as it is in the file (an icon group of the same size).
+        for i in range(count):
+            size, offset = struct.unpack_from("<II", data, 6 + 16 * i + 8)
+            self.assertTrue(data[offset:offset + size] in self.exe, f"image {i} of {ico}")
 
 
 if __name__ == "__main__":
