@@ -1,6 +1,6 @@
 // A bare Win32 window for comparison with the Windows program's: a window with a menu bar
 // and the same kinds of controls at the same places, built the same way (static, Unicode,
-// the same manifest), and no logic beyond the button showing a message box.
+// the same manifest and icon), and no logic beyond the button showing a message box.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -64,13 +64,19 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
 
-    WNDCLASSW wc{};
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
     wc.lpfnWndProc = windowProc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = L"BareWindow";
-    RegisterClassW(&wc);
+    // Every Windows program has an icon, and Wine makes an X icon property of it.
+    wc.hIcon = LoadIconW(instance, L"MAINICON");
+    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), 0));
+    RegisterClassExW(&wc);
 
     HMENU file = CreatePopupMenu();
     AppendMenuW(file, MF_STRING, 1, L"&Save Password");
