@@ -411,11 +411,9 @@ LRESULT CALLBACK TForm1::SpinEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 void TForm1::Button1Click() {
     appshell::generate({
         .includeSpecial = [this] { return Button_GetCheck(CheckBox1) == BST_CHECKED; },
-        .length =
-            [this] {
-                return appshell::fieldValue(utf16(windowText(SpinEdit1.Edit)),
-                                            appshell::lengthRange);
-            },
+        .lengthText = [this] { return utf16(windowText(SpinEdit1.Edit)); },
+        .showLength =
+            [this](int length) { SetWindowTextW(SpinEdit1.Edit, std::to_wstring(length).c_str()); },
         .showPassword =
             [this](const std::string& password) {
                 SetWindowTextW(Edit1, rtl::toNative(password).c_str());
