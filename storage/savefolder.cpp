@@ -43,6 +43,10 @@ void loadSaveFolder() {
 void storeSaveFolder(const rtl::NativeString& fileName) {
     dirinfo = rtl::extractFileDir(fileName);
     rtl::setCurrentDir(dirinfo);
+    // With the start-up folder unknown (removed before the start, say), the file would go
+    // to the root of the file system or of the drive instead.
+    if (dirinfo0.empty())
+        throw rtl::EInOutError(rtl::ioPathNotFound);
     txt.assign(dirinfo0 + static_cast<rtl::NativeChar>(rtl::PathDelim) +
                rtl::toNative(dirinfoFileName));
     txt.rewrite(dirinfoAccess);

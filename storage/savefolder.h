@@ -21,7 +21,8 @@ extern rtl::TextFile txt;
 void loadSaveFolder();
 
 // Remembers the folder of `fileName`, makes it the working directory and rewrites the
-// file "dirinfo" in the start-up folder. Throws rtl::EInOutError.
+// file "dirinfo" in the start-up folder. Throws rtl::EInOutError, also when the start-up
+// folder is unknown.
 void storeSaveFolder(const rtl::NativeString& fileName);
 
 // The folder the save dialog opens in.

@@ -124,3 +124,19 @@ TEST_F(SavePassword, AStartUpFolderTooDeepForDirinfoStopsBeforeThePasswordFile) 
     EXPECT_TRUE(filesIn(out).empty());
     EXPECT_FALSE(fs::exists(deep + suffix));
 }
+
+// With the start-up folder unknown (removed before the program started), the remembered
+// folder has nowhere to go: not to the root, nor to the working directory.
+TEST_F(SavePassword, NoStartUpFolderFailsWithoutWritingAnyFile) {
+    const fs::path atRoot = fs::path(start.path()).root_path() / tarnwick::dirinfoFileName;
+    ASSERT_FALSE(fs::exists(atRoot));
+    tarnwick::dirinfo0.clear();
+    expectSaveFails(out / "pw.txt", rtl::ioPathNotFound);
+    const bool writtenAtRoot = fs::exists(atRoot);
+    if (writtenAtRoot)
+        fs::remove(atRoot);
+    EXPECT_FALSE(writtenAtRoot);
+    EXPECT_EQ(tarnwick::dirinfo, out.str());
+    EXPECT_TRUE(filesIn(out).empty());
+    EXPECT_TRUE(filesIn(start).empty());
+}
