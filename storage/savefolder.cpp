@@ -58,4 +58,15 @@ rtl::NativeString initialSaveFolder() {
     return dirinfo.empty() ? dirinfo0 : dirinfo;
 }
 
+rtl::NativeString dialogFolder(const rtl::NativeString& folder) {
+#ifdef _WIN32
+    const std::size_t units = folder.size();
+#else
+    const std::size_t units = rtl::utf16Length(folder);
+#endif
+    // The remembered folder comes from a file others may write; the system's dialog copies
+    // its initial folder into buffers of MAX_PATH characters.
+    return units <= rtl::maxPathLength ? folder : rtl::NativeString();
+}
+
 } // namespace tarnwick

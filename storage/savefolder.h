@@ -28,4 +28,8 @@ void storeSaveFolder(const rtl::NativeString& fileName);
 // The folder the save dialog opens in.
 rtl::NativeString initialSaveFolder();
 
+// `folder` if a save dialog may be handed it as its initial folder, else empty (the dialog
+// then opens where it would with none): names of 260 UTF-16 units and more are not.
+rtl::NativeString dialogFolder(const rtl::NativeString& folder);
+
 } // namespace tarnwick

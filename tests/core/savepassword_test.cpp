@@ -125,6 +125,23 @@ TEST_F(SavePassword, AStartUpFolderTooDeepForDirinfoStopsBeforeThePasswordFile) 
     EXPECT_FALSE(fs::exists(deep + suffix));
 }
 
+// "dirinfo" may be written by others: a folder name too long for the system's dialog is
+// not handed to it, and the save goes on as usual.
+TEST_F(SavePassword, ARememberedFolderTooLongForTheDialogIsNotHandedToIt) {
+    for (const std::size_t length : {std::size_t{260}, std::size_t{1100}, std::size_t{5000}}) {
+        SCOPED_TRACE(length);
+        const std::string folder = "/" + std::string(length - 1, 'f');
+        writeBytes(dirinfoFile(), folder + "\r\n");
+        tarnwick::loadSaveFolder();
+        FakeDialog dialog{"Pw1#x", out / "pw.txt"};
+        dialog.save();
+        EXPECT_EQ(dialog.openedIn, std::vector<rtl::NativeString>{rtl::NativeString()});
+        EXPECT_EQ(readBytes(out / "pw.txt"), "Pw1#x\r\n");
+        EXPECT_EQ(readBytes(dirinfoFile()), line(out.str()));
+        fs::current_path(start.path());
+    }
+}
+
 // With the start-up folder unknown (removed before the program started), the remembered
 // folder has nowhere to go: not to the root, nor to the working directory.
 TEST_F(SavePassword, NoStartUpFolderFailsWithoutWritingAnyFile) {

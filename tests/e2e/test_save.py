@@ -83,6 +83,24 @@ class SavePasswordTest(TarnwickTestCase):
         self.assertEqual(read_saved(blocker), start.encode() + CRLF)
 
 
+    def test_a_remembered_folder_too_long_for_a_dialog_is_not_handed_to_it(self):
+        # "dirinfo" is a plain file that others may write; the folder in it does not exist.
+        keys = os.path.join(self.workdir, "keys")
+        os.mkdir(keys)
+        for length in (259, 260, 1100, 5000):
+            with self.subTest(length=length):
+                self.startdir = os.path.join(self.workdir, f"start{length}")
+                os.mkdir(self.startdir)
+                with open(os.path.join(self.startdir, "dirinfo"), "wb") as f:
+                    f.write(b"/" + b"f" * (length - 1) + CRLF)
+                program = self.launch()
+                password = self.generate(program)
+                pw = os.path.join(keys, f"pw{length}")
+                self.save(program, pw)
+                self.assertEqual(read_saved(pw), password.encode() + CRLF)
+                program.file_menu("e")
+                self.assertEqual(program.wait_exit(), 0)
+
     def test_a_start_up_folder_removed_before_the_start_gets_no_dirinfo_anywhere(self):
         gone = os.path.join(self.workdir, "gone")
         os.mkdir(gone)
