@@ -165,6 +165,8 @@ TForm1::TForm1(HINSTANCE instance) : instance_(instance) {
         throw std::runtime_error("The main window class cannot be registered.");
     CreateWindowExW(0, className, L"Tarnwick 2017", formStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                     CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
+    if (createFailure_)
+        std::rethrow_exception(createFailure_);
     if (!Handle)
         throw std::runtime_error("The main window cannot be created.");
 }
@@ -188,6 +190,16 @@ LRESULT CALLBACK TForm1::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     }
     if (!self)
         return DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (msg == WM_CREATE) {
+        // A window that cannot be built in full is not created (-1); the failure goes to
+        // the start-up that asked for the window, which reports it and ends the program.
+        try {
+            return self->HandleMessage(hwnd, msg, wParam, lParam);
+        } catch (...) {
+            self->createFailure_ = std::current_exception();
+            return -1;
+        }
+    }
     return guarded([&] { return self->HandleMessage(hwnd, msg, wParam, lParam); });
 }
 
@@ -367,7 +379,10 @@ void TForm1::OnDpiChanged(HWND hwnd, UINT dpi, const RECT* suggested) {
 
 void TForm1::OnDestroy(HWND) {
     Handle = nullptr;
-    PostQuitMessage(0);
+    // A window that failed to be created has no message loop to end, and a quit message
+    // would close the error box that reports the failure.
+    if (!createFailure_)
+        PostQuitMessage(0);
 }
 
 void TForm1::ClampSpinEdit() {

@@ -6,6 +6,7 @@
 
 #include "rtl/paths.h"
 
+#include <exception>
 #include <string>
 
 // The system's save-file dialog with the program's settings: no filter, no default
@@ -74,6 +75,7 @@ private:
     HFONT checkBoxFont_ = nullptr;
     HBRUSH red_ = nullptr;
     HWND focused_ = nullptr;
+    std::exception_ptr createFailure_;
 };
 
 extern TForm1* Form1;
