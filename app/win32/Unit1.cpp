@@ -10,13 +10,10 @@
 #include "storage/savepassword.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
 #include <windowsx.h>
 
 #include <algorithm>
 #include <stdexcept>
-#include <system_error>
-#include <vector>
 
 TForm1* Form1 = nullptr;
 
@@ -110,43 +107,7 @@ template <typename Handler> LRESULT guarded(Handler&& handler) {
     return result;
 }
 
-// The save dialog's library is loaded when the dialog is first shown: it brings the
-// shell's libraries with it, which would otherwise cost every start of the program.
-BOOL getSaveFileName(OPENFILENAMEW* ofn) {
-    using GetSaveFileNameFn = BOOL(WINAPI*)(OPENFILENAMEW*);
-    static const GetSaveFileNameFn fn = [] {
-        const HMODULE lib = LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        return lib ? reinterpret_cast<GetSaveFileNameFn>(
-                         reinterpret_cast<void*>(GetProcAddress(lib, "GetSaveFileNameW")))
-                   : nullptr;
-    }();
-    if (!fn)
-        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                                "The save dialog is not available");
-    return fn(ofn);
-}
-
 } // namespace
-
-bool TSaveDialog::Execute(HWND owner) {
-    // Room for names longer than the program accepts, so that the save reports them.
-    std::vector<wchar_t> file(32768, L'\0');
-    std::copy_n(FileName.begin(), std::min(FileName.size(), file.size() - 1), file.begin());
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFile = file.data();
-    ofn.nMaxFile = static_cast<DWORD>(file.size());
-    ofn.lpstrInitialDir = InitialDir.empty() ? nullptr : InitialDir.c_str();
-    // OFN_NOCHANGEDIR: the save command alone decides the working directory.
-    ofn.Flags =
-        OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY | OFN_NOTESTFILECREATE | OFN_NOCHANGEDIR;
-    if (!getSaveFileName(&ofn))
-        return false;
-    // The dialog takes "/" too; the folder rules need the name of the file really written.
-    FileName = rtl::fullPathName(file.data());
-    return true;
-}
 
 TForm1::TForm1(HINSTANCE instance) : instance_(instance) {
     WNDCLASSEXW wc{};
