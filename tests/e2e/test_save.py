@@ -108,6 +108,7 @@ class SavePasswordTest(TarnwickTestCase):
         os.mkdir(keys)
         at_root = "/dirinfo"
         self.assertFalse(os.path.exists(at_root))
+        self.addCleanup(lambda: os.path.exists(at_root) and os.remove(at_root))
         # The program starts in the folder after it was removed: its working directory
         # cannot be read.
         program = Tarnwick(self.desktop, ["sh", "-c", 'rmdir "$PWD" && exec "$0"', self.bin_path],
@@ -120,10 +121,7 @@ class SavePasswordTest(TarnwickTestCase):
         text = program.box_text(TITLE)
         self.desktop.key("Return")
         program.wait_gone(box)
-        written_at_root = os.path.exists(at_root)
-        if written_at_root:
-            os.remove(at_root)
-        self.assertFalse(written_at_root, "dirinfo was written at the root")
+        self.assertFalse(os.path.exists(at_root), "dirinfo was written at the root")
         self.assertEqual(text, "Invalid file name: the folder does not exist or the name is "
                                "not valid.")
         self.assertEqual(os.listdir(keys), [])  # nor the password file
