@@ -82,7 +82,6 @@ class SavePasswordTest(TarnwickTestCase):
         self.assertEqual(read_saved(os.path.join(start, "pw.txt")), password.encode() + CRLF)
         self.assertEqual(read_saved(blocker), start.encode() + CRLF)
 
-
     def test_a_remembered_folder_too_long_for_a_dialog_is_not_handed_to_it(self):
         # "dirinfo" is a plain file that others may write; the folder in it does not exist.
         keys = os.path.join(self.workdir, "keys")
