@@ -43,6 +43,10 @@ void loadSaveFolder() {
 void storeSaveFolder(const rtl::NativeString& fileName) {
     dirinfo = rtl::extractFileDir(fileName);
     rtl::setCurrentDir(dirinfo);
+    // With the start-up folder unknown (removed before the start, say), the file would go
+    // to the root of the file system or of the drive instead.
+    if (dirinfo0.empty())
+        throw rtl::EInOutError(rtl::ioPathNotFound);
     txt.assign(dirinfo0 + static_cast<rtl::NativeChar>(rtl::PathDelim) +
                rtl::toNative(dirinfoFileName));
     txt.rewrite(dirinfoAccess);
@@ -52,6 +56,17 @@ void storeSaveFolder(const rtl::NativeString& fileName) {
 
 rtl::NativeString initialSaveFolder() {
     return dirinfo.empty() ? dirinfo0 : dirinfo;
+}
+
+rtl::NativeString dialogFolder(const rtl::NativeString& folder) {
+#ifdef _WIN32
+    const std::size_t units = folder.size();
+#else
+    const std::size_t units = rtl::utf16Length(folder);
+#endif
+    // The remembered folder comes from a file others may write; the system's dialog copies
+    // its initial folder into buffers of MAX_PATH characters.
+    return units <= rtl::maxPathLength ? folder : rtl::NativeString();
 }
 
 } // namespace tarnwick

@@ -21,10 +21,15 @@ extern rtl::TextFile txt;
 void loadSaveFolder();
 
 // Remembers the folder of `fileName`, makes it the working directory and rewrites the
-// file "dirinfo" in the start-up folder. Throws rtl::EInOutError.
+// file "dirinfo" in the start-up folder. Throws rtl::EInOutError, also when the start-up
+// folder is unknown.
 void storeSaveFolder(const rtl::NativeString& fileName);
 
 // The folder the save dialog opens in.
 rtl::NativeString initialSaveFolder();
+
+// `folder` if a save dialog may be handed it as its initial folder, else empty (the dialog
+// then opens where it would with none): names of 260 UTF-16 units and more are not.
+rtl::NativeString dialogFolder(const rtl::NativeString& folder);
 
 } // namespace tarnwick

@@ -16,7 +16,8 @@ void writePasswordFile(const rtl::NativeString& fileName, const std::string& pas
 void savePassword(const SavePasswordSteps& steps) {
     if (steps.password().empty())
         return;
-    const std::optional<rtl::NativeString> chosen = steps.chooseFile(initialSaveFolder());
+    const std::optional<rtl::NativeString> chosen =
+        steps.chooseFile(dialogFolder(initialSaveFolder()));
     if (!chosen)
         return;
     FileDum = *chosen;

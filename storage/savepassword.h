@@ -14,7 +14,8 @@ extern rtl::NativeString FileDum;
 struct SavePasswordSteps {
     // The password as the window shows it now.
     std::function<std::string()> password;
-    // Shows the save dialog opening in the given folder; nothing when cancelled.
+    // Shows the save dialog opening in the given folder (none when empty); nothing when
+    // cancelled.
     std::function<std::optional<rtl::NativeString>(const rtl::NativeString& initialDir)> chooseFile;
 };
 

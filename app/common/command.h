@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace appshell {
 
@@ -16,6 +17,15 @@ template <typename Handler, typename Report> void runCommand(Handler&& handler, 
     } catch (...) {
         report(std::runtime_error("Unexpected error."));
     }
+}
+
+// Runs the program's start-up and message loop; `run` returns the exit code. A failure that
+// escapes it (start-up, before each command is guarded on its own) is reported and ends the
+// program with exit code 1 rather than leave it running half built.
+template <typename Run, typename Report> int runProgram(Run&& run, Report&& report) {
+    int code = 1;
+    runCommand([&] { code = run(); }, std::forward<Report>(report));
+    return code;
 }
 
 } // namespace appshell

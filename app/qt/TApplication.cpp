@@ -38,7 +38,8 @@ public:
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setSizeGripEnabled(true);
-        dialog.setDirectory(request.initialDir);
+        if (!request.initialDir.isEmpty())
+            dialog.setDirectory(request.initialDir);
         // The previous file, given as its folder and its name, which every kind of dialog
         // shows: Qt's own, the GTK one and the desktop portal's.
         if (!request.fileName.isEmpty())

@@ -51,7 +51,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), SaveDialog1(this) {
 void TForm1::Button1Click() {
     appshell::generate({
         .includeSpecial = [this] { return CheckBox1->isChecked(); },
-        .length = [this] { return SpinEdit1->value(); },
+        .lengthText = [this] { return SpinEdit1->text().toStdU16String(); },
+        .showLength = [this](int length) { SpinEdit1->setValue(length); },
         .showPassword =
             [this](const std::string& password) { Edit1->setText(QString::fromLatin1(password)); },
         .showMessage =

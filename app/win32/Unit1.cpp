@@ -10,13 +10,10 @@
 #include "storage/savepassword.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
 #include <windowsx.h>
 
 #include <algorithm>
 #include <stdexcept>
-#include <system_error>
-#include <vector>
 
 TForm1* Form1 = nullptr;
 
@@ -122,43 +119,7 @@ template <typename Handler> LRESULT guarded(Handler&& handler) {
     return result;
 }
 
-// The save dialog's library is loaded when the dialog is first shown: it brings the
-// shell's libraries with it, which would otherwise cost every start of the program.
-BOOL getSaveFileName(OPENFILENAMEW* ofn) {
-    using GetSaveFileNameFn = BOOL(WINAPI*)(OPENFILENAMEW*);
-    static const GetSaveFileNameFn fn = [] {
-        const HMODULE lib = LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        return lib ? reinterpret_cast<GetSaveFileNameFn>(
-                         reinterpret_cast<void*>(GetProcAddress(lib, "GetSaveFileNameW")))
-                   : nullptr;
-    }();
-    if (!fn)
-        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                                "The save dialog is not available");
-    return fn(ofn);
-}
-
 } // namespace
-
-bool TSaveDialog::Execute(HWND owner) {
-    // Room for names longer than the program accepts, so that the save reports them.
-    std::vector<wchar_t> file(32768, L'\0');
-    std::copy_n(FileName.begin(), std::min(FileName.size(), file.size() - 1), file.begin());
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFile = file.data();
-    ofn.nMaxFile = static_cast<DWORD>(file.size());
-    ofn.lpstrInitialDir = InitialDir.empty() ? nullptr : InitialDir.c_str();
-    // OFN_NOCHANGEDIR: the save command alone decides the working directory.
-    ofn.Flags =
-        OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY | OFN_NOTESTFILECREATE | OFN_NOCHANGEDIR;
-    if (!getSaveFileName(&ofn))
-        return false;
-    // The dialog takes "/" too; the folder rules need the name of the file really written.
-    FileName = rtl::fullPathName(file.data());
-    return true;
-}
 
 TForm1::TForm1(HINSTANCE instance) : instance_(instance) {
     WNDCLASSEXW wc{};
@@ -177,6 +138,8 @@ TForm1::TForm1(HINSTANCE instance) : instance_(instance) {
         throw std::runtime_error("The main window class cannot be registered.");
     CreateWindowExW(0, className, wide(layout::title).c_str(), formStyle, CW_USEDEFAULT,
                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
+    if (createFailure_)
+        std::rethrow_exception(createFailure_);
     if (!Handle)
         throw std::runtime_error("The main window cannot be created.");
 }
@@ -200,6 +163,16 @@ LRESULT CALLBACK TForm1::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     }
     if (!self)
         return DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (msg == WM_CREATE) {
+        // A window that cannot be built in full is not created (-1); the failure goes to
+        // the start-up that asked for the window, which reports it and ends the program.
+        try {
+            return self->HandleMessage(hwnd, msg, wParam, lParam);
+        } catch (...) {
+            self->createFailure_ = std::current_exception();
+            return -1;
+        }
+    }
     return guarded([&] { return self->HandleMessage(hwnd, msg, wParam, lParam); });
 }
 
@@ -409,7 +382,10 @@ void TForm1::OnDpiChanged(HWND hwnd, UINT dpi, const RECT* suggested) {
 
 void TForm1::OnDestroy(HWND) {
     Handle = nullptr;
-    PostQuitMessage(0);
+    // A window that failed to be created has no message loop to end, and a quit message
+    // would close the error box that reports the failure.
+    if (!createFailure_)
+        PostQuitMessage(0);
 }
 
 void TForm1::ClampSpinEdit() {
@@ -453,10 +429,9 @@ LRESULT CALLBACK TForm1::SpinEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 void TForm1::Button1Click() {
     appshell::generate({
         .includeSpecial = [this] { return Button_GetCheck(CheckBox1) == BST_CHECKED; },
-        .length =
-            [this] {
-                return appshell::fieldValue(utf16(windowText(SpinEdit1.Edit)), layout::lengthRange);
-            },
+        .lengthText = [this] { return utf16(windowText(SpinEdit1.Edit)); },
+        .showLength =
+            [this](int length) { SetWindowTextW(SpinEdit1.Edit, std::to_wstring(length).c_str()); },
         .showPassword =
             [this](const std::string& password) {
                 SetWindowTextW(Edit1, rtl::toNative(password).c_str());

@@ -5,18 +5,10 @@
 
 #include <windows.h>
 
-#include "rtl/paths.h"
+#include "TSaveDialog.h"
 
+#include <exception>
 #include <string>
-
-// The system's save-file dialog with the program's settings: no filter, no default
-// extension, no title of its own, no overwrite question, no check of the folder or the
-// file, resizable. FileName keeps the chosen file's full path for the next use.
-struct TSaveDialog {
-    rtl::NativeString InitialDir;
-    rtl::NativeString FileName;
-    bool Execute(HWND owner);
-};
 
 // An integer field: an edit with an up-down control as its buddy.
 struct TSpinEdit {
@@ -76,6 +68,7 @@ private:
     HFONT checkBoxFont_ = nullptr;
     HBRUSH red_ = nullptr;
     HWND focused_ = nullptr;
+    std::exception_ptr createFailure_;
 };
 
 extern TForm1* Form1;

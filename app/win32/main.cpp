@@ -9,17 +9,19 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     // The program takes no arguments; the show state comes from STARTUPINFO (run).
     TApplication app(instance);
-    int code = 0;
-    app.runCommand([&] {
-        Unit1Initialization();
-        const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
-                                            ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};
-        InitCommonControlsEx(&controls);
-        TForm1 form(instance);
-        Form1 = &form;
-        code = app.run(form.Handle);
-        Form1 = nullptr;
-    });
+    const int code = appshell::runProgram(
+        [&] {
+            Unit1Initialization();
+            const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                                ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};
+            InitCommonControlsEx(&controls);
+            TForm1 form(instance);
+            Form1 = &form;
+            const int loopCode = app.run(form.Handle);
+            Form1 = nullptr;
+            return loopCode;
+        },
+        [&](const std::exception& e) { app.showException(e); });
     Unit1Finalization();
     return code;
 }

@@ -135,6 +135,17 @@ class AccessibilityTest(TarnwickTestCase):
         # 180 characters from the full alphabet without a single special one: p < 1e-20.
         self.assertTrue(set("".join(passwords)) & SPECIALS)
 
+    def test_a_press_that_moves_no_focus_uses_the_length_brought_into_range(self):
+        # A screen reader's press leaves the focus where it was: the field never loses it.
+        p = self.program
+        length = p.find(atspi.role.SPIN_BUTTON, LENGTH_NAME)
+        for typed in ("500", "2147483647"):
+            with self.subTest(typed):
+                length.queryEditableText().setTextContents(typed)
+                atspi.wait_for("the typed length", lambda: text_of(length) == typed)
+                self.assertEqual(len(p.generate()[1]), 100)
+                self.assertEqual(text_of(length), "100")
+
     def test_exit_menu_item_ends_the_program(self):
         p = self.program
         exit_item = p.find(atspi.role.MENU_ITEM, "Exit")

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace {
 // A window that records what the command asks of it, in order.
 struct FakeWindow {
     bool special = false;
-    int length = 8;
+    std::u16string lengthText = u"8";
     std::string field;
     std::vector<std::string> calls;
     std::vector<std::string> messages;
@@ -24,10 +25,16 @@ struct FakeWindow {
                     calls.push_back("flag");
                     return special;
                 },
-            .length =
+            .lengthText =
                 [this] {
                     calls.push_back("length");
-                    return length;
+                    return lengthText;
+                },
+            .showLength =
+                [this](int length) {
+                    calls.push_back("show length");
+                    const std::string digits = std::to_string(length);
+                    lengthText.assign(digits.begin(), digits.end());
                 },
             .showPassword =
                 [this](const std::string& password) {
@@ -53,7 +60,7 @@ protected:
 
 TEST_F(Generate, ReadsFlagThenLengthSetsFieldThenShowsTheBox) {
     FakeWindow window;
-    window.length = 12;
+    window.lengthText = u"12";
     appshell::generate(window.steps());
     EXPECT_EQ(window.calls, (std::vector<std::string>{"flag", "length", "field", "message"}));
     ASSERT_EQ(window.field.size(), 12u);
@@ -63,7 +70,7 @@ TEST_F(Generate, ReadsFlagThenLengthSetsFieldThenShowsTheBox) {
 
 TEST_F(Generate, TheFlagChoosesTheAlphabet) {
     FakeWindow window;
-    window.length = 100;
+    window.lengthText = u"100";
     std::string plain, special;
     for (int i = 0; i < 20; ++i) {
         window.special = false;
@@ -78,4 +85,35 @@ TEST_F(Generate, TheFlagChoosesTheAlphabet) {
               std::string::npos);
     // 2,000 draws from 80 characters without any of the 18 specials: p < 1e-200.
     EXPECT_NE(special.find_first_of(table.substr(tarnwick::alphanumericCount)), std::string::npos);
+}
+
+// However the button was pressed (a screen reader's press moves no focus), the command draws
+// a length from 2 to 100, and the field shows the corrected number.
+TEST_F(Generate, UsesTheLengthBroughtIntoRange) {
+    struct Case {
+        std::u16string typed;
+        std::size_t drawn;
+        std::u16string shown;
+    };
+    const Case cases[] = {
+        {u"500", 100, u"100"},
+        {u"2147483647", 100, u"100"},
+        {u"1", 2, u"2"},
+        {u"-7", 2, u"2"},
+        {u"word", 2, u"word"},               // not a number: counts as 2, left as typed
+        {u"99999999999", 2, u"99999999999"}, // outside 32 bits: not a number either
+        {u"0x10", 16, u"0x10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));
+        FakeWindow window;
+        window.lengthText = c.typed;
+        appshell::generate(window.steps());
+        EXPECT_EQ(window.field.size(), c.drawn);
+        EXPECT_EQ(window.lengthText, c.shown);
+        if (c.shown != c.typed) { // corrected before the draw, as a focus change would
+            EXPECT_EQ(window.calls, (std::vector<std::string>{"flag", "length", "show length",
+                                                              "field", "message"}));
+        }
+    }
 }

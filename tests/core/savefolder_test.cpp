@@ -83,3 +83,33 @@ TEST_F(SaveFolder, StoreKeepsTheSeparatorOfARoot) {
     EXPECT_EQ(readBytes(dirinfoFile()), line(root));
     EXPECT_EQ(fs::current_path(), fs::path(root));
 }
+
+// The rule counts UTF-16 units, as the system's dialog does, whatever the bytes on Linux.
+TEST_F(SaveFolder, TheDialogIsHandedOnlyFoldersBelow260Units) {
+    const auto repeat = [](const std::string& s, int n) {
+        std::string repeated;
+        for (int i = 0; i < n; ++i)
+            repeated += s;
+        return repeated;
+    };
+    const std::string e = "\xC3\xA9";         // one UTF-16 unit in two bytes
+    const std::string g = "\xF0\x9D\x84\x9E"; // two units (a surrogate pair) in four bytes
+    const struct {
+        const char* what;
+        std::string folder;
+        bool handed;
+    } cases[] = {
+        {"none", "", true},
+        {"259 units", "/" + repeat("f", 258), true},
+        {"260 units", "/" + repeat("f", 259), false},
+        {"1100 units", "/" + repeat("f", 1099), false},
+        {"259 units in 517 bytes", "/" + repeat(e, 258), true},
+        {"259 units with surrogate pairs", "/" + repeat(g, 129), true},
+        {"260 units with surrogate pairs", "/" + repeat(g, 129) + "f", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const rtl::NativeString folder = rtl::toNative(c.folder);
+        EXPECT_EQ(tarnwick::dialogFolder(folder), c.handed ? folder : rtl::NativeString());
+    }
+}

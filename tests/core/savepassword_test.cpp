@@ -124,3 +124,36 @@ TEST_F(SavePassword, AStartUpFolderTooDeepForDirinfoStopsBeforeThePasswordFile) 
     EXPECT_TRUE(filesIn(out).empty());
     EXPECT_FALSE(fs::exists(deep + suffix));
 }
+
+// "dirinfo" may be written by others: a folder name too long for the system's dialog is
+// not handed to it, and the save goes on as usual.
+TEST_F(SavePassword, ARememberedFolderTooLongForTheDialogIsNotHandedToIt) {
+    for (const std::size_t length : {std::size_t{260}, std::size_t{1100}, std::size_t{5000}}) {
+        SCOPED_TRACE(length);
+        const std::string folder = "/" + std::string(length - 1, 'f');
+        writeBytes(dirinfoFile(), folder + "\r\n");
+        tarnwick::loadSaveFolder();
+        FakeDialog dialog{"Pw1#x", out / "pw.txt"};
+        dialog.save();
+        EXPECT_EQ(dialog.openedIn, std::vector<rtl::NativeString>{rtl::NativeString()});
+        EXPECT_EQ(readBytes(out / "pw.txt"), "Pw1#x\r\n");
+        EXPECT_EQ(readBytes(dirinfoFile()), line(out.str()));
+        fs::current_path(start.path());
+    }
+}
+
+// With the start-up folder unknown (removed before the program started), the remembered
+// folder has nowhere to go: not to the root, nor to the working directory.
+TEST_F(SavePassword, NoStartUpFolderFailsWithoutWritingAnyFile) {
+    const fs::path atRoot = fs::path(start.path()).root_path() / tarnwick::dirinfoFileName;
+    ASSERT_FALSE(fs::exists(atRoot));
+    tarnwick::dirinfo0.clear();
+    expectSaveFails(out / "pw.txt", rtl::ioPathNotFound);
+    const bool writtenAtRoot = fs::exists(atRoot);
+    if (writtenAtRoot)
+        fs::remove(atRoot);
+    EXPECT_FALSE(writtenAtRoot);
+    EXPECT_EQ(tarnwick::dirinfo, out.str());
+    EXPECT_TRUE(filesIn(out).empty());
+    EXPECT_TRUE(filesIn(start).empty());
+}

@@ -6,7 +6,7 @@ import unittest
 from harness import atspi
 from harness.tarnwick import BOX_TITLE as TITLE
 from harness.tarnwick import SAVE_DIALOG as DIALOG
-from harness.tarnwick import TarnwickTestCase, read_saved
+from harness.tarnwick import Tarnwick, TarnwickTestCase, read_saved
 
 CRLF = b"\r\n"
 
@@ -81,6 +81,52 @@ class SavePasswordTest(TarnwickTestCase):
         self.accept_save_dialog(program, dialog, "pw.txt")
         self.assertEqual(read_saved(os.path.join(start, "pw.txt")), password.encode() + CRLF)
         self.assertEqual(read_saved(blocker), start.encode() + CRLF)
+
+    def test_a_remembered_folder_too_long_for_a_dialog_is_not_handed_to_it(self):
+        # "dirinfo" is a plain file that others may write; the folder in it does not exist.
+        keys = os.path.join(self.workdir, "keys")
+        os.mkdir(keys)
+        for length in (259, 260, 1100, 5000):
+            with self.subTest(length=length):
+                self.startdir = os.path.join(self.workdir, f"start{length}")
+                os.mkdir(self.startdir)
+                with open(os.path.join(self.startdir, "dirinfo"), "wb") as f:
+                    f.write(b"/" + b"f" * (length - 1) + CRLF)
+                program = self.launch()
+                password = self.generate(program)
+                pw = os.path.join(keys, f"pw{length}")
+                self.save(program, pw)
+                self.assertEqual(read_saved(pw), password.encode() + CRLF)
+                program.file_menu("e")
+                self.assertEqual(program.wait_exit(), 0)
+
+    def test_a_start_up_folder_removed_before_the_start_gets_no_dirinfo_anywhere(self):
+        gone = os.path.join(self.workdir, "gone")
+        os.mkdir(gone)
+        keys = os.path.join(self.workdir, "keys")
+        os.mkdir(keys)
+        at_root = "/dirinfo"
+        self.assertFalse(os.path.exists(at_root))
+        self.addCleanup(lambda: os.path.exists(at_root) and os.remove(at_root))
+        # The program starts in the folder after it was removed: its working directory
+        # cannot be read.
+        program = Tarnwick(self.desktop, ["sh", "-c", 'rmdir "$PWD" && exec "$0"', self.bin_path],
+                           gone, self.workdir)
+        self.programs.append(program)
+        program.main_window()
+        self.generate(program)
+        self.save(program, os.path.join(keys, "pw.txt"))
+        box = program.wait_window(TITLE)
+        text = program.box_text(TITLE)
+        self.desktop.key("Return")
+        program.wait_gone(box)
+        self.assertFalse(os.path.exists(at_root), "dirinfo was written at the root")
+        self.assertEqual(text, "Invalid file name: the folder does not exist or the name is "
+                               "not valid.")
+        self.assertEqual(os.listdir(keys), [])  # nor the password file
+        self.assertNotIn("dirinfo", os.listdir(self.workdir))
+        program.file_menu("e")
+        self.assertEqual(program.wait_exit(), 0)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
-"""Save Password under Wine: the files' exact bytes on a Z:\\ path, the second save, the
-remembered folder in the next run, and the error box when "dirinfo" is a folder."""
+"""Save Password under Wine: the files' exact bytes on a Z:\\ path, the folder the dialog
+opens in, the second save, the remembered folder in the next run, a remembered folder too
+long for the dialog, and the error box when "dirinfo" is a folder."""
 
 import os
 import unittest
@@ -21,29 +22,29 @@ class SavePassword(WineTestCase):
         return dialog
 
     @staticmethod
-    def folder_shown(dialog):
-        return find(dialog, "ComboBox")["text"]  # "Save in": the folder's name
-
-    @staticmethod
     def name_shown(dialog):
         return find(dialog, "Edit")["text"]
 
     def test_save_writes_both_files_and_the_next_run_opens_in_the_folder(self):
+        # A bare name lands in the folder the dialog opened in.
         keys = os.path.join(self.workdir, "keys")
         os.mkdir(keys)
         pw = os.path.join(keys, "mail.txt")
         program = self.launch()
         password = self.generate(program)
-        first = self.save_as(program, self.z_path(pw))
-        self.assertEqual(self.folder_shown(first), "start")  # the start-up folder
+        first = self.save_as(program, "first")
+        self.assertEqual(self.name_shown(first), "")
+        self.assertEqual(read_saved(os.path.join(self.startdir, "first")),
+                         password.encode() + b"\r\n")
+        self.save_as(program, self.z_path(pw))
         self.assertEqual(read_saved(pw), password.encode() + b"\r\n")
         dirinfo = os.path.join(self.startdir, "dirinfo")
         self.assertEqual(read_saved(dirinfo), self.z_path(keys).encode() + b"\r\n")
 
-        # The second save starts with the previous file: its folder and its name.
+        # The next save starts with the previous file's full path.
         second_password = self.generate(program)
         second = self.save_as(program)
-        self.assertEqual((self.folder_shown(second), self.name_shown(second)), ("keys", "mail.txt"))
+        self.assertEqual(self.name_shown(second), self.z_path(pw))
         self.assertEqual(read_saved(pw), second_password.encode() + b"\r\n")  # replaced
         program.menu("e")
         self.assertEqual(program.wait_exit(), 0)
@@ -52,10 +53,28 @@ class SavePassword(WineTestCase):
         # lands there, without an extension added.
         program = self.launch()
         third_password = self.generate(program)
-        third = self.save_as(program, "again")
-        self.assertEqual(self.folder_shown(third), "keys")
+        self.save_as(program, "again")
         self.assertEqual(read_saved(os.path.join(keys, "again")),
                          third_password.encode() + b"\r\n")
+        self.assertEqual(sorted(os.listdir(keys)), ["again", "mail.txt"])
+
+    def test_a_remembered_folder_too_long_for_the_dialog_is_not_handed_to_it(self):
+        # "dirinfo" is a plain file that others may write; the folder in it does not exist.
+        keys = os.path.join(self.workdir, "keys")
+        os.mkdir(keys)
+        for length in (259, 260, 1100, 5000):
+            with self.subTest(length=length):
+                start = os.path.join(self.workdir, f"start{length}")
+                os.mkdir(start)
+                with open(os.path.join(start, "dirinfo"), "wb") as f:
+                    f.write(b"Z:\\" + b"f" * (length - 3) + b"\r\n")
+                program = self.launch(cwd=start)
+                password = self.generate(program)
+                pw = os.path.join(keys, f"pw{length}")
+                self.save_as(program, self.z_path(pw))
+                self.assertEqual(read_saved(pw), password.encode() + b"\r\n")
+                program.menu("e")
+                self.assertEqual(program.wait_exit(), 0)
 
     def test_nothing_happens_before_the_first_password_or_on_cancel(self):
         program = self.launch()

@@ -214,10 +214,12 @@ class WineProgram(Program):
         return self.window("#32770", caption)
 
     def save_dialog(self):
-        return wait_until(lambda: next((w for w in self.desktop.windows()
-                                        if w["class"] == "#32770" and w["active"]
-                                        and find(w, "ComboBox")), None),
-                          "the save dialog", interval=0.1)
+        def found():
+            self.check_alive()  # a program that ends on the way says so, not a time-out
+            return next((w for w in self.desktop.windows()
+                         if w["class"] == "#32770" and w["active"] and find(w, "ComboBox")),
+                        None)
+        return wait_until(found, "the save dialog", interval=0.1)
 
     def wait_gone(self, hwnd):
         wait_until(lambda: all(w["hwnd"] != hwnd for w in self.desktop.windows()),
