@@ -15,7 +15,7 @@ TEST(SaveDialogResult, CancelIsSilentAndAFailureIsReportedWithItsCode) {
          {E_FAIL, E_OUTOFMEMORY, HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE)}) {
         try {
             saveDialogChosen(failed);
-            ADD_FAILURE() << std::hex << failed << " taken for a choice";
+            ADD_FAILURE() << std::hex << failed << " was not reported";
         } catch (const std::runtime_error& e) {
             char code[16];
             std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(failed));
