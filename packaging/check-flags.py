@@ -2,8 +2,9 @@
 
   check-flags.py BUILD_FOLDER FLAG...
 
-Reads BUILD_FOLDER/compile_commands.json; C and C++ sources only (not resource scripts). "-D_FORTIFY_SOURCE=2" also needs optimisation
-(-O2, -O3 or -Os), without which it does nothing.
+Reads BUILD_FOLDER/compile_commands.json, C and C++ sources only (not resource scripts).
+"-D_FORTIFY_SOURCE=2" also needs optimisation (-O2, -O3 or -Os), without which it does
+nothing.
 """
 
 import json
