@@ -81,8 +81,11 @@ echo "--- Windows installer"
 # wixl writes the current time into the summary information and draws the package code
 # at random: the time is frozen at the commit's and the code is made from the inputs.
 frozen=(faketime -f "$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')")
-# wixl reads the files named in the source from the folder it runs in.
+# wixl reads the files named in the source from the folder it runs in, and puts their
+# modification times into the cabinet.
 cp "$src/packaging/tarnwick.wxs" "$src/packaging/icons/tarnwick.ico" "$work/files/"
+chmod 644 "$work/files"/*
+touch -d "@$SOURCE_DATE_EPOCH" "$work/files"/*
 msi="$work/tarnwick.msi"
 product_code=$(python3 "$src/packaging/reproducible.py" product-code "$version")
 (cd "$work/files" && "${frozen[@]}" wixl -a x64 -D Version="$version" \
