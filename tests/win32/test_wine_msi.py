@@ -8,6 +8,7 @@ Environment: TARNWICK_MSI (the installer), TARNWICK_INSPECT; TARNWICK_EXE is not
 
 import glob
 import os
+import re
 import struct
 import unittest
 
@@ -61,6 +62,20 @@ class Installer(WineTestCase):
     def unix(self, windows_path):
         return self.desktop.wine(["winepath", "-u", windows_path]).decode().strip()
 
+    def registry(self, key):
+        """`reg query KEY /s` as text; empty when the key is not there."""
+        try:
+            return self.desktop.wine(["reg", "query", key, "/s"]).decode(errors="replace")
+        except RuntimeError:
+            return ""
+
+    def installed_programs(self):
+        """The installed-programs list (Wine keeps a per-user product's entry under
+        HKLM) and the per-user products, as one text."""
+        uninstall = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
+        return "".join(self.registry(root + "\\" + uninstall) for root in ("HKCU", "HKLM")) + \
+            self.registry(r"HKCU\Software\Microsoft\Installer\Products")
+
     def user_dir(self, *parts):
         prefix = self.desktop.env["WINEPREFIX"]
         found = glob.glob(os.path.join(prefix, "drive_c", "users", "*", *parts))
@@ -80,6 +95,13 @@ class Installer(WineTestCase):
         self.assertIsNotNone(workdir, "the shortcut names no working folder")
         self.assertTrue(workdir.rstrip("\\").lower().endswith("\\documents"), repr(workdir))
         documents = self.unix(workdir)
+        # Installed for this user, listed with name, version, publisher and icon.
+        listed = self.installed_programs()
+        for entry in (r"DisplayName\s+REG_SZ\s+Tarnwick\r?$",
+                      r"DisplayVersion\s+REG_SZ\s+\d+\.\d+\.\d+",
+                      r"Publisher\s+REG_SZ\s+The Tarnwick developers",
+                      r"ProductIcon\s+REG_SZ\s+\S.*\.ico"):
+            self.assertRegex(listed, re.compile(entry, re.MULTILINE))
         os.makedirs(documents, exist_ok=True)
 
         # Started as the shortcut starts it (its target, in its working folder), the
@@ -102,6 +124,7 @@ class Installer(WineTestCase):
         self.assertFalse(os.path.exists(exe), "the program is still installed")
         self.assertFalse(os.path.exists(os.path.dirname(exe)), "its folder is left behind")
         self.assertFalse(os.path.exists(link), "the shortcut is still there")
+        self.assertNotIn("Tarnwick", self.installed_programs())
         self.assertTrue(os.path.isfile(dirinfo), "uninstalling removed dirinfo")
         self.assertTrue(os.path.isfile(pw), "uninstalling removed a saved password")
 
