@@ -11,7 +11,12 @@ set -euo pipefail
 root=${TARNWICK_ROOT:?}
 "$root/scripts/deps.sh" build packaging windows win32 e2e release
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-release-check.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+cleanup() {
+    # The throw-away keyring's agent, if signing started one.
+    [ ! -d "$scratch/keys/gnupg" ] || GNUPGHOME="$scratch/keys/gnupg" gpgconf --kill gpg-agent || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
 commit=$(git -C "$root" rev-parse HEAD)
 clone() {
     git clone -q --no-local --no-checkout "$root" "$1"
