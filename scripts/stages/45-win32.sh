@@ -49,6 +49,7 @@ if x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug'; then
     exit 1
 fi
 echo "tarnwick.exe: $(stat -c %s "$exe") bytes"
+bash "$root/scripts/check-pe-hardening.sh" "$exe" "$build/app"
 
 echo "--- portable zip"
 rm -f "$build"/app/tarnwick-*.zip

@@ -5,11 +5,10 @@
 # are unpacked into a throw-away folder, from which its program runs.
 set -euo pipefail
 root=${TARNWICK_ROOT:?}
-"$root/scripts/deps.sh" build packaging e2e
-build="$root/build-deb"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DTARNWICK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build"
+"$root/scripts/deps.sh" build packaging e2e release
+# The package as the README's "Installing" section makes it.
+deb=$(bash "$root/scripts/deb.sh" "$root/build-deb" | tail -n1)
+build="$root/build-deb/build"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
 scratch=$(mktemp -d)
@@ -20,10 +19,7 @@ DESTDIR="$scratch/staging" cmake --install "$build" >/dev/null
 bash "$root/packaging/check-install.sh" "$scratch/staging/usr" "$version"
 
 echo "--- Debian package"
-rm -f "$build"/tarnwick_*.deb
-(cd "$build" && cpack -G DEB)
-deb=$(echo "$build"/tarnwick_"$version"_*.deb)
-[ -f "$deb" ] || { echo "no package $deb" >&2; exit 1; }
+[ "$(basename "$deb")" = "tarnwick_${version}_amd64.deb" ] || { echo "package is $deb" >&2; exit 1; }
 dpkg-deb --info "$deb"
 depends=$(dpkg-deb -f "$deb" Depends)
 # dpkg-shlibdeps ran: the Qt libraries the program links are there with their versions.
@@ -34,11 +30,17 @@ done
 [ -z "$(dpkg-deb -f "$deb" Homepage)" ] || { echo "the package names a homepage" >&2; exit 1; }
 
 echo "--- apt resolves the package's dependencies (simulated: nothing is installed)"
-(cd "$build" && apt-get -o Dpkg::Use-Pty=0 -s -q install "./$(basename "$deb")") |
+(cd "$(dirname "$deb")" && apt-get -o Dpkg::Use-Pty=0 -s -q install "./$(basename "$deb")") |
     grep -E "^(Inst|Conf) tarnwick " || { echo "apt would not install the package" >&2; exit 1; }
 
 echo "--- the package's files, unpacked into a throw-away folder"
 dpkg-deb -x "$deb" "$scratch/root"
 bash "$root/packaging/check-install.sh" "$scratch/root/usr" "$version"
 /usr/bin/python3 "$root/packaging/smoke_test.py" "$scratch/root/usr/bin/tarnwick"
+
+echo "--- hardening of the packaged program"
+bash "$root/packaging/check-hardening.sh" "$scratch/root/usr/bin/tarnwick" "$build"
+
+echo "--- lintian"
+lintian --fail-on error,warning --display-info "$deb"
 echo "--- package stage passed ($(basename "$deb"))"
