@@ -5,6 +5,10 @@
 #include <fstream>
 #include <random>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace testsupport {
@@ -65,6 +69,11 @@ std::optional<int> openFileCount() {
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
         ++count;
     return count;
+#elif defined(_WIN32)
+    DWORD count = 0;
+    if (!GetProcessHandleCount(GetCurrentProcess(), &count))
+        return std::nullopt;
+    return static_cast<int>(count);
 #else
     return std::nullopt;
 #endif
