@@ -95,11 +95,7 @@ void keepPasswordsOutOfLogs(QLoggingCategory* category) {
 // those are pointed at a place that cannot be created, so they are neither read nor written.
 void keepToolkitSettingsAway() {
     QSettings::setDefaultFormat(QSettings::IniFormat);
-#ifdef Q_OS_WIN
-    const QString nowhere = QCoreApplication::applicationFilePath(); // a file, not a folder
-#else
     const QString nowhere = QStringLiteral("/dev/null");
-#endif
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nowhere);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
 }
@@ -147,7 +143,8 @@ void TApplication::messageBox(const QString& text) {
 }
 
 void TApplication::showException(const std::exception& e) {
-    dialogs_->error(boxOwner(), title_, QString::fromLocal8Bit(e.what()));
+    // Error texts are UTF-8 whatever the locale, as the Windows program reads them too.
+    dialogs_->error(boxOwner(), title_, QString::fromUtf8(e.what()));
 }
 
 int TApplication::run(QMainWindow* mainWindow) {
