@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
-# The native Windows program: tarnwick.exe cross-built with MinGW-w64, its package checks
-# (only system DLLs, the version record, the manifest), its portable zip, and its tests
-# under Wine: the unit tests, then the end-to-end tests on the exe taken from the zip, in
-# Xvfb with openbox, driven by keyboard and mouse.
+# The native Windows program: tarnwick.exe cross-built with MinGW-w64 (its resource script
+# compiled by windres), its package checks (only system DLLs, the version record and the
+# manifest with the project's version), its portable zip, and its tests under Wine: the
+# unit tests, then the end-to-end tests on the exe taken from the zip, in Xvfb with
+# openbox, driven by keyboard and mouse.
 set -euo pipefail
 root=${TARNWICK_ROOT:?}
-"$root/scripts/deps.sh" windows e2e win32
+"$root/scripts/deps.sh" windows winres e2e win32
 build="$root/build-win32"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
-# GoogleTest for the target, built from Debian's source package.
-bash "$root/scripts/mingw-gtest.sh" "$build"
-gtest_prefix="$build/googletest"
+# GoogleTest for the target, shared with the windows stage (build-mingw/).
+bash "$root/scripts/mingw-gtest.sh"
+gtest_prefix="$root/build-mingw/googletest"
 
 cmake -S "$root" -B "$build/app" -G Ninja --toolchain "$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" >/dev/null
 cmake --build "$build/app" -j2 --target tarnwick inspect appshell_tests win32_scaling_tests
 exe="$build/app/app/win32/tarnwick.exe"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/app/CMakeCache.txt").0
 
 echo "--- package checks of tarnwick.exe"
 objdump=x86_64-w64-mingw32-objdump
@@ -32,15 +34,17 @@ for dll in $imports; do
 done
 # The Unicode entry point: the run-time's start-up reads the command line as UTF-16.
 grep -qw __wgetmainargs <<<"$headers" || { echo "not a Unicode program" >&2; exit 1; }
-# The version record: file and product version 1.0.0.0 and no other entry.
+# The version record: file and product version, the project's, and no other entry.
 wide=$(strings -el "$exe")
-[ "$(grep -cx "1.0.0.0" <<<"$wide")" -eq 2 ] || { echo "version record lacks 1.0.0.0" >&2; exit 1; }
+[ "$(grep -cx "$version" <<<"$wide")" -eq 2 ] || { echo "version record lacks $version" >&2; exit 1; }
 for entry in CompanyName FileDescription InternalName LegalCopyright OriginalFilename ProductName Comments; do
     if grep -qx "$entry" <<<"$wide"; then echo "version record has $entry" >&2; exit 1; fi
 done
-# The manifest: no elevation, common controls 6, per-monitor (v2) display awareness.
+# The manifest: the program's identity and version, no elevation, common controls 6,
+# per-monitor (v2) display awareness.
 narrow=$(strings "$exe")
-for want in 'level="asInvoker"' 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' \
+for want in "assemblyIdentity type=\"win32\" name=\"Tarnwick.Tarnwick\" version=\"$version\"" 'level="asInvoker"' \
+    'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' \
     '>PerMonitorV2, PerMonitor<' '>true/pm<'; do
     grep -qF "$want" <<<"$narrow" || { echo "manifest lacks $want" >&2; exit 1; }
 done
@@ -48,7 +52,7 @@ if x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug'; then
     echo "tarnwick.exe is not stripped" >&2
     exit 1
 fi
-echo "tarnwick.exe: $(stat -c %s "$exe") bytes"
+echo "tarnwick.exe: version $version, $(stat -c %s "$exe") bytes"
 
 echo "--- portable zip"
 rm -f "$build"/app/tarnwick-*.zip
@@ -69,7 +73,6 @@ PY
 cmp "$exe" "$unpacked"/tarnwick-*/tarnwick.exe
 
 echo "--- unit tests under Wine"
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-win32.XXXXXX")
 cleanup() {
@@ -77,14 +80,13 @@ cleanup() {
     rm -rf "$scratch"
 }
 trap cleanup EXIT
+bash "$root/scripts/wine-prefix.sh" "$scratch/prefix"
 (
     export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
     unset DISPLAY WAYLAND_DISPLAY
-    mkdir "$WINEPREFIX"
     "$wineserver" -p
-    "$wine" wineboot --init >/dev/null 2>&1
     for test in tests/appshell/appshell_tests.exe tests/win32/win32_scaling_tests.exe; do
-        "$wine" "$build/app/$test" --gtest_brief=1
+        "$root/scripts/wine-run.sh" "$build/app/$test" --gtest_brief=1
     done
 )
 
