@@ -189,4 +189,3 @@ def read_saved(path, timeout=10.0):
                 raise FileNotFoundError(path)
             return data
         time.sleep(0.05)
-
