@@ -4,10 +4,13 @@
 # that the Windows stages share one set-up. The prefix is complete when this returns:
 # wineboot leaves Wine's processes running, still writing the registry, and the template
 # is copied only after the last of them and its server have ended.
-# Usage: scripts/wine-prefix.sh PREFIX
+# With --serve, a server for the new prefix keeps running until `wineserver -k`, and one
+# program has started Wine's own services in it, so that each test program then starts in
+# a fraction of a second.
+# Usage: scripts/wine-prefix.sh PREFIX [--serve]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-dest=${1:?usage: scripts/wine-prefix.sh PREFIX}
+dest=${1:?usage: scripts/wine-prefix.sh PREFIX [--serve]}
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 template="$root/build-mingw/wine-prefix"
@@ -35,4 +38,8 @@ if cp -al "$template" "$dest" 2>/dev/null; then
 else
     rm -rf "$dest"
     cp -a "$template" "$dest"
+fi
+if [ "${2:-}" = --serve ]; then
+    WINEPREFIX="$dest" "$wineserver" -p
+    WINEPREFIX="$dest" "$wine" cmd /c exit </dev/null >/dev/null
 fi

@@ -34,9 +34,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX"
-# One server for the whole run, so that each test program starts in a fraction of a second.
-"$wineserver" -p
+# One server for the whole run.
+bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" --serve
 # A drive of its own for the tests that need a drive root.
 mkdir "$scratch/drive-t"
 ln -s "$scratch/drive-t" "$WINEPREFIX/dosdevices/t:"

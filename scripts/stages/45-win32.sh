@@ -80,11 +80,10 @@ cleanup() {
     rm -rf "$scratch"
 }
 trap cleanup EXIT
-bash "$root/scripts/wine-prefix.sh" "$scratch/prefix"
 (
     export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
     unset DISPLAY WAYLAND_DISPLAY
-    "$wineserver" -p
+    bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" --serve
     for test in tests/appshell/appshell_tests.exe tests/win32/win32_scaling_tests.exe; do
         "$root/scripts/wine-run.sh" "$build/app/$test" --gtest_brief=1
     done
