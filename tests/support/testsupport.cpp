@@ -2,8 +2,10 @@
 
 #include "rtl/ioerror.h"
 
+#include <cstdint>
 #include <fstream>
 #include <random>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -70,10 +72,46 @@ std::optional<int> openFileCount() {
         ++count;
     return count;
 #elif defined(_WIN32)
-    DWORD count = 0;
-    if (!GetProcessHandleCount(GetCurrentProcess(), &count))
+    // The system's handle table, as NtQuerySystemInformation(SystemHandleInformation) gives
+    // it: Wine answers GetProcessHandleCount with 0 whatever is open.
+    struct Entry {
+        ULONG ownerPid;
+        BYTE objectType;
+        BYTE flags;
+        USHORT handle;
+        PVOID object;
+        ACCESS_MASK access;
+    };
+    struct Table {
+        ULONG count;
+        Entry entries[1];
+    };
+    using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query)
         return std::nullopt;
-    return static_cast<int>(count);
+    constexpr ULONG systemHandleInformation = 16;
+    constexpr LONG infoLengthMismatch = static_cast<LONG>(0xC0000004);
+    std::vector<std::uint64_t> buffer(1 << 14);
+    for (;;) {
+        ULONG needed = 0;
+        const auto size = static_cast<ULONG>(buffer.size() * sizeof(buffer[0]));
+        const LONG status = query(systemHandleInformation, buffer.data(), size, &needed);
+        if (status == infoLengthMismatch) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (status < 0)
+            return std::nullopt;
+        break;
+    }
+    const auto* table = reinterpret_cast<const Table*>(buffer.data());
+    const ULONG self = GetCurrentProcessId();
+    int count = 0;
+    for (ULONG i = 0; i < table->count; ++i)
+        count += table->entries[i].ownerPid == self ? 1 : 0;
+    return count;
 #else
     return std::nullopt;
 #endif
