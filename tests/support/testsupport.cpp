@@ -2,9 +2,11 @@
 
 #include "rtl/ioerror.h"
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <random>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -73,7 +75,7 @@ std::optional<int> openFileCount() {
     return count;
 #elif defined(_WIN32)
     // The system's handle table, as NtQuerySystemInformation(SystemHandleInformation) gives
-    // it: Wine answers GetProcessHandleCount with 0 whatever is open.
+    // it: under Wine, GetProcessHandleCount stays the same with a file held open.
     struct Entry {
         ULONG ownerPid;
         BYTE objectType;
@@ -128,7 +130,12 @@ std::optional<int> openFileCount() {
         if (std::string(e.what()) != rtl::ioErrorMessage(code))
             return ::testing::AssertionFailure() << "message \"" << e.what() << "\" for " << code;
     }
-    const std::optional<int> after = openFileCount();
+    // Wine's handles of its own come and go with a failing call; what the step leaked stays.
+    std::optional<int> after = openFileCount();
+    for (int attempt = 0; after != before && attempt < 20; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        after = openFileCount();
+    }
     if (before != after)
         return ::testing::AssertionFailure() << "open files: " << before.value_or(-1) << " before, "
                                              << after.value_or(-1) << " after";
