@@ -136,10 +136,6 @@ TEST_F(TextFileTest, MissingFilesAndFoldersHaveTheirOwnCodes) {
         {"file used as folder", dir / "plain/pw.txt", false, rtl::ioPathNotFound},
         {"file used as folder, writing", dir / "plain/pw.txt", true, rtl::ioPathNotFound},
     };
-    // Wine keeps two handles of its own from the first failing open in a new working
-    // directory on; one open before the cases keeps them out of the counts.
-    file.assign(dir / "none.txt");
-    EXPECT_THROW(file.reset(), rtl::EInOutError);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         file.assign(c.name);

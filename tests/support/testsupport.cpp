@@ -2,11 +2,9 @@
 
 #include "rtl/ioerror.h"
 
-#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <random>
-#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -88,6 +86,16 @@ std::optional<int> openFileCount() {
         ULONG count;
         Entry entries[1];
     };
+    // The first exception a process throws leaves handles of Wine's own, kept from then
+    // on: one thrown before the first count keeps them out of every count.
+    static const bool warmedUp = [] {
+        try {
+            throw std::runtime_error("warm-up");
+        } catch (const std::runtime_error&) {
+            return true;
+        }
+    }();
+    (void)warmedUp;
     using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
     const auto query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(
         GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
@@ -130,12 +138,7 @@ std::optional<int> openFileCount() {
         if (std::string(e.what()) != rtl::ioErrorMessage(code))
             return ::testing::AssertionFailure() << "message \"" << e.what() << "\" for " << code;
     }
-    // Wine's handles of its own come and go with a failing call; what the step leaked stays.
-    std::optional<int> after = openFileCount();
-    for (int attempt = 0; after != before && attempt < 20; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        after = openFileCount();
-    }
+    const std::optional<int> after = openFileCount();
     if (before != after)
         return ::testing::AssertionFailure() << "open files: " << before.value_or(-1) << " before, "
                                              << after.value_or(-1) << " after";
