@@ -155,7 +155,7 @@ int TApplication::run(QMainWindow* mainWindow) {
 
 void TApplication::halt() {
     runExitProcs();
-    std::fflush(nullptr);
+    (void)std::fflush(nullptr); // nothing is left to report a failure to
     // Ending here, inside the event handler, keeps control from ever going back to the
     // widget that ran the command; the OS releases the window system connection.
     std::_Exit(0);
