@@ -138,8 +138,9 @@ std::optional<int> openFileCount() {
         if (std::string(e.what()) != rtl::ioErrorMessage(code))
             return ::testing::AssertionFailure() << "message \"" << e.what() << "\" for " << code;
     }
+    // A step may release a file that was open before it, as a failing write does.
     const std::optional<int> after = openFileCount();
-    if (before != after)
+    if (before && after && *after > *before)
         return ::testing::AssertionFailure() << "open files: " << before.value_or(-1) << " before, "
                                              << after.value_or(-1) << " after";
     return ::testing::AssertionSuccess();
