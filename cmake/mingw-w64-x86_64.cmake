@@ -4,7 +4,8 @@
 #   cmake -S . -B build-win -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
 #         -DTARNWICK_BUILD_APP=OFF -DGTest_DIR=<a GoogleTest built with this file>/lib/cmake/GTest
 #
-# scripts/stages/40-windows.sh does all of it, GoogleTest and a private Wine prefix included.
+# scripts/stages/40-windows.sh does all of it, GoogleTest and a private Wine prefix included
+# (scripts/mingw-gtest.sh, scripts/wine-prefix.sh).
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -28,8 +29,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_C_FLAGS_INIT "-D_WIN32_WINNT=0x0A00")
 set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0A00")
 
-# Debian installs the 64-bit loader outside PATH.
+# Test programs run through a wrapper that tells Wine's own failures apart from failing
+# tests. Debian installs the 64-bit loader outside PATH.
 find_program(TARNWICK_WINE NAMES wine64 wine PATHS /usr/lib/wine /usr/lib64/wine NO_CACHE)
 if(TARNWICK_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${TARNWICK_WINE})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)
 endif()

@@ -34,7 +34,8 @@ std::size_t sequenceLength(std::string_view s, char32_t& cp) {
     if (lead < 0x80) {
         cp = lead;
         return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
         len = 2;
         cp = lead & 0x1Fu;
     } else if (lead >= 0xE0 && lead <= 0xEF) {

@@ -42,7 +42,7 @@ public:
         const PSID sid = reinterpret_cast<TOKEN_USER*>(user_.get())->User.Sid;
         const DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + ::GetLengthSid(sid);
         acl_ = std::make_unique<std::uint64_t[]>(aclSize / sizeof(std::uint64_t) + 1);
-        const auto acl = reinterpret_cast<PACL>(acl_.get());
+        auto* const acl = reinterpret_cast<PACL>(acl_.get());
         ok_ = ::InitializeAcl(acl, aclSize, ACL_REVISION) &&
               ::AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid) &&
               ::InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&

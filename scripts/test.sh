@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Tarnwick and runs every test: each stage in scripts/stages, in order.
-# Name stages to run only those, e.g. scripts/test.sh main.
+# Builds Tarnwick and runs every test: each stage in scripts/stages, in order, stopping at
+# the first that fails. Name stages to run only those, e.g. scripts/test.sh main. Each
+# stage's time is printed when it ends, and all of them at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export TARNWICK_ROOT="$root"
@@ -10,8 +11,21 @@ if [ $# -gt 0 ]; then
 else
     stages=("$root"/scripts/stages/*.sh)
 fi
+times=()
+start=$SECONDS
 for stage in "${stages[@]}"; do
-    echo "=== $(basename "$stage" .sh)"
-    bash "$stage"
+    name=$(basename "$stage" .sh)
+    echo "=== $name"
+    began=$SECONDS
+    status=0
+    bash "$stage" || status=$?
+    elapsed=$((SECONDS - began))
+    times+=("$(printf '%-12s %4ds' "${name#*-}" "$elapsed")")
+    if [ $status -ne 0 ]; then
+        echo "=== $name failed after ${elapsed}s (load $(cut -d' ' -f1-3 /proc/loadavg))" >&2
+        exit $status
+    fi
+    echo "=== $name passed in ${elapsed}s"
 done
-echo "stages: ${#stages[@]} passed, 0 failed"
+printf '%s\n' "${times[@]}"
+echo "stages: ${#stages[@]} passed, 0 failed, in $((SECONDS - start))s (load $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -96,11 +96,7 @@ void keepPasswordsOutOfLogs(QLoggingCategory* category) {
 // those are pointed at a place that cannot be created, so they are neither read nor written.
 void keepToolkitSettingsAway() {
     QSettings::setDefaultFormat(QSettings::IniFormat);
-#ifdef Q_OS_WIN
-    const QString nowhere = QCoreApplication::applicationFilePath(); // a file, not a folder
-#else
     const QString nowhere = QStringLiteral("/dev/null");
-#endif
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nowhere);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
 }
@@ -148,7 +144,8 @@ void TApplication::messageBox(const QString& text) {
 }
 
 void TApplication::showException(const std::exception& e) {
-    dialogs_->error(boxOwner(), title_, QString::fromLocal8Bit(e.what()));
+    // Error texts are UTF-8 whatever the locale, as the Windows program reads them too.
+    dialogs_->error(boxOwner(), title_, QString::fromUtf8(e.what()));
 }
 
 int TApplication::run(QMainWindow* mainWindow) {
@@ -159,7 +156,7 @@ int TApplication::run(QMainWindow* mainWindow) {
 
 void TApplication::halt() {
     runExitProcs();
-    std::fflush(nullptr);
+    (void)std::fflush(nullptr); // nothing is left to report a failure to
     // Ending here, inside the event handler, keeps control from ever going back to the
     // widget that ran the command; the OS releases the window system connection.
     std::_Exit(0);

@@ -35,8 +35,9 @@ public:
 
 DialogProvider& systemDialogs();
 
-// The application object: owns the main window, runs the message loop, and reports
-// exceptions that escape an event handler in an error box without ending the program.
+// The application object: shows the main window (which main.cpp makes and deletes), runs
+// the message loop, and reports exceptions that escape an event handler in an error box
+// without ending the program.
 class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
@@ -60,7 +61,7 @@ public:
     void addExitProc(std::function<void()> proc) { exitProcs_.push_back(std::move(proc)); }
     void runExitProcs();
 
-    // Shows the main window as the launcher asked and runs the message loop.
+    // Shows the main window and runs the message loop.
     int run(QMainWindow* mainWindow);
     // Ends the process at once with exit code 0, without returning to the caller.
     [[noreturn]] void halt();

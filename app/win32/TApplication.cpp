@@ -81,6 +81,6 @@ int TApplication::run(HWND mainForm) {
 
 void TApplication::halt() const {
     Unit1Finalization();
-    std::fflush(nullptr);
+    (void)std::fflush(nullptr); // nothing is left to report a failure to
     ExitProcess(0);
 }

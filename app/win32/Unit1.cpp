@@ -409,7 +409,7 @@ LRESULT CALLBACK TForm1::SpinEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
         case WM_KILLFOCUS:
             // Only when the focus moves to another control of the window: a box, the
             // save dialog or another program takes it for a while without that.
-            if (const auto next = reinterpret_cast<HWND>(wParam);
+            if (auto* const next = reinterpret_cast<HWND>(wParam);
                 next && IsChild(self->Handle, next))
                 self->ClampSpinEdit();
             break;

@@ -8,14 +8,16 @@ root=${TARNWICK_ROOT:?}
 build="$root/build-win"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
-# GoogleTest for the target, built from Debian's source package.
-bash "$root/scripts/mingw-gtest.sh" "$build"
-gtest_prefix="$build/googletest"
+# GoogleTest for the target, shared with the win32 stage (build-mingw/).
+bash "$root/scripts/mingw-gtest.sh"
+gtest_prefix="$root/build-mingw/googletest"
 
+# The tests of the Windows program's parts (appshell, scaling) run in the win32 stage.
 cmake -S "$root" -B "$build/core" -G Ninja --toolchain "$toolchain" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_BUILD_APP=OFF \
     -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" >/dev/null
-cmake --build "$build/core" -j2
+cmake --build "$build/core" -j2 --target core_tests windows_tests
+core_tests=(-L '^(core|windows)$')
 
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
@@ -32,17 +34,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo "Preparing a Wine prefix in $WINEPREFIX"
-mkdir "$WINEPREFIX"
-# One server for the whole run, so that each test program starts in a fraction of a second.
-"$wineserver" -p
-"$wine" wineboot --init >/dev/null 2>&1
+# One server for the whole run.
+bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" --serve
 # A drive of its own for the tests that need a drive root.
 mkdir "$scratch/drive-t"
 ln -s "$scratch/drive-t" "$WINEPREFIX/dosdevices/t:"
 export TARNWICK_SCRATCH_DRIVE="T:\\"
 
-ctest --test-dir "$build/core" --output-on-failure -j2
+ctest --test-dir "$build/core" --output-on-failure -j2 "${core_tests[@]}"
 
 # Once more with a double-byte ANSI code page: Wine takes code page 932 from a Japanese locale,
 # compiled into the scratch folder so that the system's own locales stay as they are.
@@ -50,7 +49,7 @@ echo "Running the core tests again with ANSI code page 932"
 mkdir "$scratch/locales"
 localedef --quiet -i ja_JP -f UTF-8 "$scratch/locales/ja_JP.UTF-8" || [ -d "$scratch/locales/ja_JP.UTF-8" ]
 LOCPATH="$scratch/locales" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 TARNWICK_EXPECT_ACP=932 \
-    ctest --test-dir "$build/core" --output-on-failure -j2
+    ctest --test-dir "$build/core" --output-on-failure -j2 "${core_tests[@]}"
 
 # Wine lets root write a read-only file, so that case skips above when CI runs as root; run
 # it once more as a plain user, from a copy of the (self-contained) test program.
@@ -64,7 +63,9 @@ if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
         env HOME="$user_dir" WINEPREFIX="$user_dir/prefix")
     echo "Preparing a Wine prefix for user nobody"
     "${as_user[@]}" "$wine" wineboot --init >/dev/null 2>&1
-    out=$("${as_user[@]}" "$wine" "$user_dir/windows_tests.exe" --gtest_filter='*ReadOnly*' 2>&1) || {
+    "${as_user[@]}" "$wineserver" -w # the prefix is complete once wineboot's processes ended
+    out=$("${as_user[@]}" "$root/scripts/wine-run.sh" "$user_dir/windows_tests.exe" \
+        --gtest_filter='*ReadOnly*' 2>&1) || {
         echo "$out"
         exit 1
     }

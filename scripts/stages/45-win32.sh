@@ -1,29 +1,33 @@
 #!/usr/bin/env bash
-# The native Windows program: tarnwick.exe cross-built with MinGW-w64, its package checks
-# (only system DLLs, the version record, the manifest), its portable zip, and its tests
-# under Wine: the unit tests, then the end-to-end tests on the exe taken from the zip, in
-# Xvfb with openbox, driven by keyboard and mouse.
+# The native Windows program: tarnwick.exe cross-built with MinGW-w64 (its resource script
+# compiled by windres), its package checks (only system DLLs, the version record and the
+# manifest with the project's version), its portable zip, and its tests under Wine: the
+# unit tests, then the end-to-end tests on the exe taken from the zip, in Xvfb with
+# openbox, driven by keyboard and mouse.
 set -euo pipefail
 root=${TARNWICK_ROOT:?}
-"$root/scripts/deps.sh" windows e2e win32
+"$root/scripts/deps.sh" windows winres e2e win32
 build="$root/build-win32"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
-# GoogleTest for the target, built from Debian's source package.
-bash "$root/scripts/mingw-gtest.sh" "$build"
-gtest_prefix="$build/googletest"
+# GoogleTest for the target, shared with the windows stage (build-mingw/).
+bash "$root/scripts/mingw-gtest.sh"
+gtest_prefix="$root/build-mingw/googletest"
 
 cmake -S "$root" -B "$build/app" -G Ninja --toolchain "$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" >/dev/null
 cmake --build "$build/app" -j2 --target tarnwick inspect appshell_tests win32_scaling_tests
 exe="$build/app/app/win32/tarnwick.exe"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/app/CMakeCache.txt").0
 
 echo "--- package checks of tarnwick.exe"
 objdump=x86_64-w64-mingw32-objdump
 headers=$("$objdump" -p "$exe")
 grep -q "^Magic.*(PE32+)" <<<"$headers" || { echo "not a 64-bit program" >&2; exit 1; }
 grep -q "^Subsystem.*(Windows GUI)" <<<"$headers" || { echo "not a GUI program" >&2; exit 1; }
-# Only DLLs that Windows itself ships: no Qt, no MinGW run-time DLLs.
+# Only the system's known DLLs, which Windows always takes from its own folder, and comctl32,
+# bound through the manifest: no Qt, no MinGW run-time DLLs, nothing a DLL planted beside the
+# program could stand in for (the rest is loaded from the system folder at run time).
 system_dlls="advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll user32.dll"
 imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr '[:upper:]' '[:lower:]' | sort -u)
 echo "imports: $(tr '\n' ' ' <<<"$imports")"
@@ -32,23 +36,25 @@ for dll in $imports; do
 done
 # The Unicode entry point: the run-time's start-up reads the command line as UTF-16.
 grep -qw __wgetmainargs <<<"$headers" || { echo "not a Unicode program" >&2; exit 1; }
-# The version record: file and product version 1.0.0.0 and no other entry.
+# The version record: file and product version, the project's, and no other entry.
 wide=$(strings -el "$exe")
-[ "$(grep -cx "1.0.0.0" <<<"$wide")" -eq 2 ] || { echo "version record lacks 1.0.0.0" >&2; exit 1; }
+[ "$(grep -cx "$version" <<<"$wide")" -eq 2 ] || { echo "version record lacks $version" >&2; exit 1; }
 for entry in CompanyName FileDescription InternalName LegalCopyright OriginalFilename ProductName Comments; do
     if grep -qx "$entry" <<<"$wide"; then echo "version record has $entry" >&2; exit 1; fi
 done
-# The manifest: no elevation, common controls 6, per-monitor (v2) display awareness.
+# The manifest: the program's identity and version, no elevation, common controls 6,
+# per-monitor (v2) display awareness, Windows 10 and 11.
 narrow=$(strings "$exe")
-for want in 'level="asInvoker"' 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' \
-    '>PerMonitorV2, PerMonitor<' '>true/pm<'; do
+for want in "assemblyIdentity type=\"win32\" name=\"Tarnwick.Tarnwick\" version=\"$version\"" 'level="asInvoker"' \
+    'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' \
+    '>PerMonitorV2, PerMonitor<' '>true/pm<' '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>'; do
     grep -qF "$want" <<<"$narrow" || { echo "manifest lacks $want" >&2; exit 1; }
 done
 if x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug'; then
     echo "tarnwick.exe is not stripped" >&2
     exit 1
 fi
-echo "tarnwick.exe: $(stat -c %s "$exe") bytes"
+echo "tarnwick.exe: version $version, $(stat -c %s "$exe") bytes"
 bash "$root/scripts/check-pe-hardening.sh" "$exe" "$build/app"
 
 echo "--- portable zip"
@@ -70,7 +76,6 @@ PY
 cmp "$exe" "$unpacked"/tarnwick-*/tarnwick.exe
 
 echo "--- unit tests under Wine"
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-win32.XXXXXX")
 cleanup() {
@@ -81,11 +86,9 @@ trap cleanup EXIT
 (
     export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
     unset DISPLAY WAYLAND_DISPLAY
-    mkdir "$WINEPREFIX"
-    "$wineserver" -p
-    "$wine" wineboot --init >/dev/null 2>&1
+    bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" --serve
     for test in tests/appshell/appshell_tests.exe tests/win32/win32_scaling_tests.exe; do
-        "$wine" "$build/app/$test" --gtest_brief=1
+        "$root/scripts/wine-run.sh" "$build/app/$test" --gtest_brief=1
     done
 )
 

@@ -36,7 +36,7 @@ echo "--- apt resolves the package's dependencies (simulated: nothing is install
 echo "--- the package's files, unpacked into a throw-away folder"
 dpkg-deb -x "$deb" "$scratch/root"
 bash "$root/packaging/check-install.sh" "$scratch/root/usr" "$version"
-/usr/bin/python3 "$root/packaging/smoke_test.py" "$scratch/root/usr/bin/tarnwick"
+TARNWICK_LAYOUT="$build/layout.json" /usr/bin/python3 "$root/packaging/smoke_test.py" "$scratch/root/usr/bin/tarnwick"
 
 echo "--- hardening of the packaged program"
 bash "$root/packaging/check-hardening.sh" "$scratch/root/usr/bin/tarnwick" "$build"

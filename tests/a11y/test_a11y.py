@@ -126,7 +126,8 @@ class AccessibilityTest(TarnwickTestCase):
         atspi.wait_for("the new length", lambda: text_of(length) == "60")
         special = p.find(atspi.role.CHECK_BOX, SPECIAL_NAME)
         do_action(special, "Toggle", "Press")
-        atspi.wait_for("the check box to be checked", lambda: atspi.state.CHECKED in states(special))
+        atspi.wait_for("the check box to be checked",
+                       lambda: atspi.state.CHECKED in states(special))
 
         passwords = [p.generate()[1] for _ in range(3)]
         for password in passwords:

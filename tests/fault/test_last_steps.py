@@ -41,7 +41,7 @@ class LastStepsFailTest(TarnwickTestCase):
         start = self.startdir
         dirinfo = os.path.join(start, "dirinfo")
         program = self.launch_preloaded(TARNWICK_FAIL_FSYNC="synced.txt",
-                                   TARNWICK_FAIL_CLOSE="dirinfo,closed.txt")
+                                        TARNWICK_FAIL_CLOSE="dirinfo,closed.txt")
         password = self.generate(program)
         line = password.encode() + b"\r\n"
         cases = (

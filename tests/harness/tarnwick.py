@@ -223,4 +223,3 @@ def read_saved(path, timeout=10.0):
                 raise FileNotFoundError(path)
             return data
         time.sleep(0.05)
-

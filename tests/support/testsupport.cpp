@@ -2,8 +2,14 @@
 
 #include "rtl/ioerror.h"
 
+#include <cstdint>
 #include <fstream>
 #include <random>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -65,6 +71,57 @@ std::optional<int> openFileCount() {
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
         ++count;
     return count;
+#elif defined(_WIN32)
+    // The system's handle table, as NtQuerySystemInformation(SystemHandleInformation) gives
+    // it: under Wine, GetProcessHandleCount stays the same with a file held open.
+    struct Entry {
+        ULONG ownerPid;
+        BYTE objectType;
+        BYTE flags;
+        USHORT handle;
+        PVOID object;
+        ACCESS_MASK access;
+    };
+    struct Table {
+        ULONG count;
+        Entry entries[1];
+    };
+    // The first exception a process throws leaves handles of Wine's own, kept from then
+    // on: one thrown before the first count keeps them out of every count.
+    static const bool warmedUp = [] {
+        try {
+            throw std::runtime_error("warm-up");
+        } catch (const std::runtime_error&) {
+            return true;
+        }
+    }();
+    (void)warmedUp;
+    using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query)
+        return std::nullopt;
+    constexpr ULONG systemHandleInformation = 16;
+    constexpr LONG infoLengthMismatch = static_cast<LONG>(0xC0000004);
+    std::vector<std::uint64_t> buffer(1 << 14);
+    for (;;) {
+        ULONG needed = 0;
+        const auto size = static_cast<ULONG>(buffer.size() * sizeof(buffer[0]));
+        const LONG status = query(systemHandleInformation, buffer.data(), size, &needed);
+        if (status == infoLengthMismatch) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (status < 0)
+            return std::nullopt;
+        break;
+    }
+    const auto* table = reinterpret_cast<const Table*>(buffer.data());
+    const ULONG self = GetCurrentProcessId();
+    int count = 0;
+    for (ULONG i = 0; i < table->count; ++i)
+        count += table->entries[i].ownerPid == self ? 1 : 0;
+    return count;
 #else
     return std::nullopt;
 #endif
@@ -81,8 +138,9 @@ std::optional<int> openFileCount() {
         if (std::string(e.what()) != rtl::ioErrorMessage(code))
             return ::testing::AssertionFailure() << "message \"" << e.what() << "\" for " << code;
     }
+    // A step may release a file that was open before it, as a failing write does.
     const std::optional<int> after = openFileCount();
-    if (before != after)
+    if (before && after && *after > *before)
         return ::testing::AssertionFailure() << "open files: " << before.value_or(-1) << " before, "
                                              << after.value_or(-1) << " after";
     return ::testing::AssertionSuccess();

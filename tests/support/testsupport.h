@@ -48,7 +48,8 @@ void writeBytes(const std::filesystem::path& file, std::string_view bytes);
 // The whole content, or nothing when the file cannot be opened.
 std::optional<std::string> readBytes(const std::filesystem::path& file);
 
-// Number of file descriptors the process has open; nothing where it cannot be counted.
+// Number of file descriptors (on Windows: handles) the process has open; nothing where
+// they cannot be counted.
 std::optional<int> openFileCount();
 
 // Expects `step` to throw rtl::EInOutError with `code` and to leave no more files open

@@ -7,6 +7,31 @@
 
 #include <unistd.h>
 
+namespace {
+
+// Runs one test object with the command line's options. Arguments "Class::function" pick
+// test functions across objects: an object none of them names is skipped.
+int run(QObject& test, const QStringList& args) {
+    const QString prefix = QString::fromLatin1(test.metaObject()->className()) + "::";
+    QStringList own;
+    bool anyPicked = false;
+    bool ownPicked = false;
+    for (const QString& arg : args) {
+        if (!arg.contains("::")) {
+            own << arg;
+        } else {
+            anyPicked = true;
+            if (arg.startsWith(prefix)) {
+                own << arg.mid(prefix.size());
+                ownPicked = true;
+            }
+        }
+    }
+    return anyPicked && !ownPicked ? 0 : QTest::qExec(&test, own);
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
     // Start-up reads "dirinfo" from the working directory: give the run a fresh one.
     QTemporaryDir startDir;
@@ -14,12 +39,13 @@ int main(int argc, char* argv[]) {
         return 2;
     TApplication app(argc, argv);
     Unit1Initialization();
+    const QStringList args = QCoreApplication::arguments();
 
     int failures = 0;
     TestForm form;
-    failures += QTest::qExec(&form, argc, argv);
+    failures += run(form, args);
     TestSpinEdit spin;
-    failures += QTest::qExec(&spin, argc, argv);
+    failures += run(spin, args);
     Unit1Finalization();
     return failures;
 }

@@ -3,7 +3,7 @@
 import string
 import unittest
 
-from wine import CAPTION, WineTestCase
+from wine import CAPTION, TIMEOUT, WineTestCase, wait_until
 
 ALNUM = set(string.ascii_letters + string.digits)
 SPECIAL = set("!#$%&()=~@*+-_/?<>")
@@ -42,6 +42,9 @@ class Generate(WineTestCase):
         self.desktop.key("End", "BackSpace", "Delete")
         self.desktop.type("abc")
         self.desktop.key("ctrl+a", "ctrl+x", "ctrl+v")
+        # Home has an effect a test can see: once it shows, every key before it was handled.
+        self.desktop.key("Home")
+        self.assertBecomes(program, "Edit1", "selection", [0, 0])
         self.assertEqual(program.control("Edit1")["text"], password)
 
     def test_length_field(self):
@@ -66,35 +69,40 @@ class Generate(WineTestCase):
     def test_the_number_is_corrected_when_another_control_takes_the_focus_only(self):
         program = self.launch()
         self.set_length(program, "500")
-        self.desktop.key("alt+f")
+        self.assertBecomes(program, "SpinEdit1", "text", "500")
+        program.close_menu(program.open_menu(), "Escape")
+        self.desktop.key("Escape")  # leaves the menu bar
         program.main_window()
-        self.desktop.key("Escape", "Escape")
         self.assertEqual(program.control("SpinEdit1")["text"], "500")
         self.assertEqual(len(self.generate(program)), 100)
         self.assertEqual(program.control("SpinEdit1")["text"], "100")
         self.set_length(program, "-7")
         self.desktop.key("Tab")
-        self.assertEqual(program.control("SpinEdit1")["text"], "2")
+        self.assertBecomes(program, "SpinEdit1", "text", "2")
 
     def test_typing_refuses_letters_and_arrows_step_within_the_range(self):
         program = self.launch()
         self.set_length(program, "9a.x+")
-        self.assertEqual(program.control("SpinEdit1")["text"], "9.+")
+        self.assertBecomes(program, "SpinEdit1", "text", "9.+")
+        # The last key steps back from the limit: had the field gone past it, it would not
+        # show the number next to the limit.
         self.set_length(program, "99")
-        self.desktop.key("Up", "Up", "Up")
-        self.assertEqual(program.control("SpinEdit1")["text"], "100")
+        self.desktop.key("Up", "Up", "Up", "Down")
+        self.assertBecomes(program, "SpinEdit1", "text", "99")
         self.set_length(program, "3")
-        self.desktop.key("Down", "Down", "Down")
-        self.assertEqual(program.control("SpinEdit1")["text"], "2")
+        self.desktop.key("Down", "Down", "Down", "Up")
+        self.assertBecomes(program, "SpinEdit1", "text", "3")
         # The up-down buttons by mouse: a word counts as 2, so one step up gives 3.
         self.set_length(program, "word", paste=True)
+        self.assertBecomes(program, "SpinEdit1", "text", "word")
         x, y, w, h = program.control("SpinEdit1.UpDown")["rect"]
         self.desktop.click(x + w // 2, y + h // 4)
-        self.assertEqual(program.control("SpinEdit1")["text"], "3")
+        self.assertBecomes(program, "SpinEdit1", "text", "3")
         # Held down, the button repeats its step.
         self.desktop.xdotool("mousemove", x + w // 2, y + h // 4, "mousedown", "1", "sleep", "1.5",
                              "mouseup", "1")
-        self.assertGreater(int(program.control("SpinEdit1")["text"]), 5)
+        wait_until(lambda: int(program.control("SpinEdit1")["text"]) > 5,
+                   "the held button to repeat its step", TIMEOUT, interval=0.1)
 
     def test_enter_and_space_on_the_focused_button_generate(self):
         program = self.launch()
@@ -118,30 +126,35 @@ class Generate(WineTestCase):
         program = self.launch()
         self.generate(program)
         self.desktop.key("Tab", "Tab", "Tab")  # from Button1: SpinEdit1, CheckBox1, Edit1
+        self.assertBecomes(program, "Edit1", "focused", True)
         edit = program.control("Edit1")
-        self.assertTrue(edit["focused"])
         self.assertEqual(edit["selection"], [0, len(edit["text"])])
         self.desktop.key("Tab", "Tab")
-        spin = program.control("SpinEdit1")
-        self.assertTrue(spin["focused"])
-        self.assertEqual(spin["selection"], [0, 1])
+        self.assertBecomes(program, "SpinEdit1", "focused", True)
+        self.assertEqual(program.control("SpinEdit1")["selection"], [0, 1])
 
 
 class CheckBox(WineTestCase):
     def test_mouse_alt_comma_and_comma_on_the_button_toggle_it(self):
         program = self.launch()
+        self.set_length(program, "100")
         program.click("CheckBox1")
-        self.assertEqual(program.control("CheckBox1")["checked"], 1)
-        self.assertLessEqual(SPECIAL & set("".join(self.generate(program) for _ in range(1))),
-                             SPECIAL)
+        self.assertBecomes(program, "CheckBox1", "checked", 1)
+        # Ticked by the mouse, the box lets the specials in: 100 characters from 80 without
+        # one of the 18 specials would happen with p < 1e-10.
+        password = self.generate(program)
+        self.assertLessEqual(set(password), ALNUM | SPECIAL)
+        self.assertTrue(set(password) & SPECIAL, password)
         self.desktop.key("alt+comma")
-        self.assertEqual(program.control("CheckBox1")["checked"], 0)
+        self.assertBecomes(program, "CheckBox1", "checked", 0)
         program.click("Button1")
-        self.desktop.key("Return")  # the box
+        box = program.box()
+        self.desktop.key("Return")
+        program.wait_gone(box["hwnd"])
         program.main_window()
         self.assertTrue(program.control("Button1")["focused"])
         self.desktop.key("comma")
-        self.assertEqual(program.control("CheckBox1")["checked"], 1)
+        self.assertBecomes(program, "CheckBox1", "checked", 1)
 
     def test_special_characters_only_when_checked(self):
         program = self.launch()

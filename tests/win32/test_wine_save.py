@@ -110,6 +110,7 @@ class SavePassword(WineTestCase):
         # The program runs on: both commands work again (and fail again the same way).
         self.assertEqual(len(self.generate(program)), 8)
         program.menu("s")
+        program.save_dialog()
         self.desktop.key("Return")  # the previous name is filled in
         self.assertIn("file access denied", program.box()["boxtext"].lower())
         self.desktop.key("Return")

@@ -41,6 +41,7 @@ def wine_tool(name):
 
 WINE = wine_tool("wine64")
 WINESERVER = wine_tool("wineserver")
+WINE_PREFIX_SCRIPT = os.path.join(os.path.dirname(TESTS), "scripts", "wine-prefix.sh")
 
 BASE_ENV = {
     "WINEDEBUG": "-all",
@@ -57,12 +58,11 @@ def prefix():
         root = tempfile.mkdtemp(prefix="tarnwick-wine-")
         atexit.register(shutil.rmtree, root, ignore_errors=True)
         path = os.path.join(root, "prefix")
-        os.mkdir(path)
         env = dict(BASE_ENV, PATH=os.environ.get("PATH", "/usr/bin:/bin"), HOME=root,
                    WINEPREFIX=path)
-        subprocess.run([WINE, "wineboot", "--init"], env=env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True,
-                       timeout=300)
+        # A copy of the prefix the Windows stages share, set up once (scripts/wine-prefix.sh).
+        subprocess.run(["bash", WINE_PREFIX_SCRIPT, path], env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, check=True, timeout=300)
         # Wine does not find Debian's copy of Wine's Tahoma by itself.
         fonts = os.path.join(path, "drive_c", "windows", "Fonts")
         for font in TAHOMA:
@@ -233,12 +233,26 @@ class WineProgram(Program):
     def click(self, name):
         self.desktop.click(*center(self.control(name)))
 
+    def open_menu(self):
+        """Opens the File menu by keyboard (Alt+F) and waits until Wine has mapped it, an X
+        popup that takes the keyboard once mapped; returns the popup's X windows."""
+        self.main_window()
+        d = self.desktop
+        before = set(d.visible_windows())
+        d.key("alt+f")
+        return wait_until(lambda: [w for w in d.visible_windows()
+                                   if w not in before and d.is_popup(w)],
+                          "the File menu to open", TIMEOUT)
+
+    def close_menu(self, popup, *keys):
+        """Presses `keys` in the open menu and waits until it is gone."""
+        self.desktop.key(*keys)
+        wait_until(lambda: not set(popup) & set(self.desktop.visible_windows()),
+                   "the File menu to close", TIMEOUT)
+
     def menu(self, letter):
         """Chooses an item of the File menu by keyboard: Alt+F, then its letter."""
-        self.main_window()
-        self.desktop.key("alt+f")
-        time.sleep(0.3)  # Wine's menu is an X popup that takes the keyboard once mapped
-        self.desktop.key(letter)
+        self.close_menu(self.open_menu(), letter)
 
 
 class WineTestCase(ProgramTestCase):
@@ -250,7 +264,8 @@ class WineTestCase(ProgramTestCase):
     @classmethod
     def setUpClass(cls):
         cls.exe = os.environ.get("TARNWICK_EXE", "")
-        if not os.path.isfile(cls.exe) or not os.path.isfile(os.environ.get("TARNWICK_INSPECT", "")):
+        inspect = os.environ.get("TARNWICK_INSPECT", "")
+        if not os.path.isfile(cls.exe) or not os.path.isfile(inspect):
             raise RuntimeError("TARNWICK_EXE and TARNWICK_INSPECT must name the built programs")
         cls.use_artifacts()
         cls.desktop = WineDesktop(cls.screen, cls.dpi)
@@ -264,6 +279,19 @@ class WineTestCase(ProgramTestCase):
         self.programs.append(program)
         program.main_window(active)
         return program
+
+    def assertBecomes(self, program, name, field, expected):
+        """Waits until a control's field (as the inspector reads it) has the expected
+        value; fails with the value it still had at the deadline."""
+        seen = []
+
+        def matches():
+            seen[:] = [program.control(name)[field]]
+            return seen[0] == expected
+        try:
+            wait_until(matches, f"{name}'s {field} to be {expected!r}", TIMEOUT, interval=0.1)
+        except TimeoutError:
+            self.assertEqual(seen[0], expected, f"{name}'s {field}, at the deadline")
 
     # actions shared by the tests
 

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs a Windows test program under Wine and tells a failure of Wine itself (the loader,
+# the server, the prefix) apart from a failing test. CMake's cross-compiling emulator for
+# the MinGW build (cmake/mingw-w64-x86_64.cmake), so every test CTest starts goes through it.
+#
+# A run that ends badly without one line of GoogleTest's output never reached the tests:
+# it is reported as a Wine failure, with the exit code and the loader's and server's
+# messages, and run once more, with Wine's error messages on. A test that fails is
+# passed on as it is, never retried.
+# Usage: scripts/wine-run.sh PROGRAM.exe [ARGUMENTS...]
+set -uo pipefail
+wine=${TARNWICK_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
+out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+trap 'rm -f "$out"' EXIT
+
+run() {
+    "$wine" "$@" </dev/null >"$out" 2>&1
+    status=$?
+    cat "$out"
+}
+
+# Whether the program printed anything GoogleTest prints: a test list (--gtest_list_tests),
+# a test's progress or a summary.
+reached_tests() {
+    grep -qE '^(\[ *(=+|-+|RUN|OK|FAILED|SKIPPED|PASSED) *\]|[A-Za-z_][A-Za-z0-9_/]*\.$)' "$out"
+}
+
+describe() {
+    local why="exit code $status"
+    if [ "$status" -gt 128 ]; then
+        why="killed by signal $((status - 128)) ($(kill -l "$((status - 128))" 2>/dev/null || echo '?'))"
+    fi
+    case $status in
+    53) why="$why: the loader could not start the program" ;;
+    126 | 127) why="$why: Wine itself could not be run" ;;
+    esac
+    if [ -s "$out" ]; then
+        echo "wine-run: WINE FAILURE in $1 ($why), no test output; Wine said:"
+        grep -E '^(wine|wineserver|err|fixme|[0-9a-f]+:err)' "$out" | head -20 | sed 's/^/wine-run:   /'
+    else
+        echo "wine-run: WINE FAILURE in $1 ($why), no output at all"
+    fi
+}
+
+run "$@"
+if [ "$status" -eq 0 ] || reached_tests; then
+    exit "$status"
+fi
+describe "$1" >&2
+echo "wine-run: running $1 once more, with WINEDEBUG=err+all" >&2
+WINEDEBUG=err+all run "$@"
+if [ "$status" -ne 0 ] && ! reached_tests; then
+    describe "$1" >&2
+    echo "wine-run: Wine failed twice: this is no test result" >&2
+fi
+exit "$status"
