@@ -15,8 +15,8 @@ namespace {
 
 [[noreturn]] void fail(HRESULT hr) {
     char text[64];
-    std::snprintf(text, sizeof text, "The save dialog failed (error 0x%08lX).",
-                  static_cast<unsigned long>(hr));
+    (void)std::snprintf(text, sizeof text, "The save dialog failed (error 0x%08lX).",
+                        static_cast<unsigned long>(hr));
     throw std::runtime_error(text);
 }
 
@@ -77,7 +77,10 @@ private:
 } // namespace
 
 bool saveDialogChosen(HRESULT shown) {
-    if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED))
+    // HRESULT_FROM_WIN32(ERROR_CANCELLED), written out: MinGW's header spells the code with
+    // a lower-case long suffix, which clang-tidy refuses wherever the macro is expanded.
+    constexpr auto cancelled = static_cast<HRESULT>(0x800704C7);
+    if (shown == cancelled)
         return false;
     check(shown);
     return true;

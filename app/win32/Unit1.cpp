@@ -212,6 +212,7 @@ BOOL TForm1::OnCreate(HWND hwnd, LPCREATESTRUCTW) {
     // The captions get their access keys by the same rule as the Linux program's menu.
     const auto menus = appshell::withAccessKeys({utf16(layout::fileMenu)});
     std::vector<std::u16string> captions;
+    captions.reserve(layout::menuItems.size());
     for (const layout::MenuItem& item : layout::menuItems)
         captions.push_back(utf16(item.caption));
     const auto items = appshell::withAccessKeys(captions);
