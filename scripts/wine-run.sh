@@ -3,10 +3,11 @@
 # the server, the prefix) apart from a failing test. CMake's cross-compiling emulator for
 # the MinGW build (cmake/mingw-w64-x86_64.cmake), so every test CTest starts goes through it.
 #
-# A run that ends badly without one line of GoogleTest's output never reached the tests:
-# it is reported as a Wine failure, with the exit code and the loader's and server's
-# messages, and run once more, with Wine's error messages on. A test that fails is
-# passed on as it is, never retried.
+# A run that ends badly without one line of GoogleTest's output never reached the tests.
+# When Wine shows that the failure is its own (the loader's exit codes, or a message of the
+# loader or the server), it is reported as a Wine failure with those messages and run once
+# more, with Wine's error messages on. Any other such run (the program itself crashing
+# before its tests) is reported as it is and not retried, nor is a test that fails.
 # Usage: scripts/wine-run.sh PROGRAM.exe [ARGUMENTS...]
 set -uo pipefail
 wine=${TARNWICK_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
@@ -25,7 +26,7 @@ reached_tests() {
     grep -qE '^(\[ *(=+|-+|RUN|OK|FAILED|SKIPPED|PASSED) *\]|[A-Za-z_][A-Za-z0-9_/]*\.$)' "$out"
 }
 
-describe() {
+describe() { # PROGRAM LABEL
     local why="exit code $status"
     if [ "$status" -gt 128 ]; then
         why="killed by signal $((status - 128)) ($(kill -l "$((status - 128))" 2>/dev/null || echo '?'))"
@@ -35,22 +36,34 @@ describe() {
     126 | 127) why="$why: Wine itself could not be run" ;;
     esac
     if [ -s "$out" ]; then
-        echo "wine-run: WINE FAILURE in $1 ($why), no test output; Wine said:"
+        echo "wine-run: $2 in $1 ($why), no test output; Wine said:"
         grep -E '^(wine|wineserver|err|fixme|[0-9a-f]+:err)' "$out" | head -20 | sed 's/^/wine-run:   /'
     else
-        echo "wine-run: WINE FAILURE in $1 ($why), no output at all"
+        echo "wine-run: $2 in $1 ($why), no output at all"
     fi
+}
+
+# Whether Wine itself says it failed.
+wine_failed() {
+    case $status in
+    53 | 126 | 127) return 0 ;;
+    esac
+    grep -qE '^(wine|wineserver)(64)?: ' "$out"
 }
 
 run "$@"
 if [ "$status" -eq 0 ] || reached_tests; then
     exit "$status"
 fi
-describe "$1" >&2
+if ! wine_failed; then
+    describe "$1" "FAILURE BEFORE THE TESTS STARTED (not retried)" >&2
+    exit "$status"
+fi
+describe "$1" "WINE FAILURE" >&2
 echo "wine-run: running $1 once more, with WINEDEBUG=err+all" >&2
 WINEDEBUG=err+all run "$@"
 if [ "$status" -ne 0 ] && ! reached_tests; then
-    describe "$1" >&2
+    describe "$1" "WINE FAILURE" >&2
     echo "wine-run: Wine failed twice: this is no test result" >&2
 fi
 exit "$status"

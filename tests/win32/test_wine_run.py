@@ -38,7 +38,8 @@ class WineRunner(unittest.TestCase):
             ("the loader ends at once", "exit 53", 53, 2, True),
             ("the server fails", "echo 'wine: could not connect to the server' >&2; exit 1",
              1, 2, True),
-            ("Wine is killed", "kill -SEGV $$", 139, 2, True),
+            ("a crash before the tests, with no word of Wine's", "kill -SEGV $$", 139, 1,
+             False),
             ("Wine fails once only", f"[ $runs -gt 1 ] || exit 53; {passed}", 0, 2, True),
         ]
         for name, script, code, runs, wine_failure in cases:
