@@ -50,9 +50,11 @@ authenticode() { # IN OUT: OUT is IN signed, or a copy of it without a key
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-release.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-rm -rf "$dist"
+# Only the files a release makes are replaced: OUTDIR may hold other things.
 mkdir -p "$dist"
 dist=$(cd "$dist" && pwd)
+rm -f "$dist"/tarnwick-*.tar.xz "$dist"/tarnwick_*.deb "$dist"/tarnwick-*-win64.zip \
+    "$dist"/tarnwick-*-win64.msi "$dist/SHA256SUMS" "$dist/SHA256SUMS.asc"
 
 echo "--- source tarball"
 tarball="$dist/tarnwick-$version.tar.xz"
@@ -97,7 +99,9 @@ package_code=$(cd "$work/files" && python3 "$src/packaging/reproducible.py" pack
 authenticode "$msi" "$dist/tarnwick-$version-win64.msi"
 
 echo "--- checksums"
-(cd "$dist" && sha256sum -- tarnwick* >SHA256SUMS)
+made=("tarnwick-$version-win64.msi" "tarnwick-$version-win64.zip" "tarnwick-$version.tar.xz"
+    "tarnwick_${version}_amd64.deb")
+(cd "$dist" && sha256sum -- "${made[@]}" >SHA256SUMS)
 if [ -n "${TARNWICK_GPG_KEY:-}" ]; then
     gpg_args=(--batch --yes --local-user "$TARNWICK_GPG_KEY" --armor --detach-sign)
     if [ -n "${TARNWICK_GPG_PASSPHRASE_FILE:-}" ]; then
@@ -108,4 +112,4 @@ if [ -n "${TARNWICK_GPG_KEY:-}" ]; then
 fi
 
 echo "--- release files in $dist"
-(cd "$dist" && ls -l --time-style=+ -- * && cat SHA256SUMS)
+(cd "$dist" && ls -l --time-style=+ -- "${made[@]}" SHA256SUMS* && cat SHA256SUMS)
