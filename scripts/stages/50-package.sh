@@ -5,7 +5,7 @@
 # are unpacked into a throw-away folder, from which its program runs.
 set -euo pipefail
 root=${TARNWICK_ROOT:?}
-"$root/scripts/deps.sh" build packaging e2e release
+"$root/scripts/deps.sh" build packaging e2e
 # The package as the README's "Installing" section makes it.
 deb=$(bash "$root/scripts/deb.sh" "$root/build-deb" | tail -n1)
 build="$root/build-deb/build"
