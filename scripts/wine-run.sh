@@ -7,15 +7,20 @@
 # When Wine shows that the failure is its own (the loader's exit codes, or a message of the
 # loader or the server), it is reported as a Wine failure with those messages and run once
 # more, with Wine's error messages on. Any other such run (the program itself crashing
-# before its tests) is reported as it is and not retried, nor is a test that fails.
+# before its tests) is reported as it is and not retried, nor is a test that fails. A run
+# that hangs (below) is killed and counts as a failure of Wine's, run once more.
 # Usage: scripts/wine-run.sh PROGRAM.exe [ARGUMENTS...]
 set -uo pipefail
 wine=${TARNWICK_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
 trap 'rm -f "$out"' EXIT
 
+# A test program here runs in well under a second. One that has not ended after this long
+# waits for a Wine server that has gone (it crashes now and then, leaving its clients
+# blocked for ever): it is killed, so that the run cannot hang.
+limit=${TARNWICK_WINE_TIMEOUT:-120}
 run() {
-    "$wine" "$@" </dev/null >"$out" 2>&1
+    timeout -k 10 "$limit" "$wine" "$@" </dev/null >"$out" 2>&1
     status=$?
     cat "$out"
 }
@@ -48,10 +53,20 @@ wine_failed() {
     case $status in
     53 | 126 | 127) return 0 ;;
     esac
-    grep -qE '^(wine|wineserver)(64)?: ' "$out"
+    grep -qE '^(wine|wineserver)(64)?:? ' "$out"
 }
 
+# Whether the program was killed for hanging (timeout's codes).
+hung() { [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; }
+
 run "$@"
+if hung; then
+    echo "wine-run: WINE FAILURE in $1: no end after ${limit}s (a Wine server that died leaves its clients waiting)" >&2
+    echo "wine-run: running $1 once more, with WINEDEBUG=err+all" >&2
+    WINEDEBUG=err+all run "$@"
+    ! hung || echo "wine-run: $1 hung twice: this is no test result" >&2
+    exit "$status"
+fi
 if [ "$status" -eq 0 ] || reached_tests; then
     exit "$status"
 fi

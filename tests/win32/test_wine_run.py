@@ -20,8 +20,8 @@ def run_with(script):
             f.write(f"#!/bin/bash\necho run >>{runs}\nruns=$(wc -l <{runs})\n{script}\n")
         os.chmod(wine, 0o755)
         proc = subprocess.run(["bash", RUNNER, "tests.exe", "--gtest_brief=1"],
-                              env=dict(os.environ, TARNWICK_WINE=wine), capture_output=True,
-                              text=True, timeout=60)
+                              env=dict(os.environ, TARNWICK_WINE=wine, TARNWICK_WINE_TIMEOUT="2"),
+                              capture_output=True, text=True, timeout=60)
         with open(runs) as f:
             return proc, len(f.readlines())
 
@@ -41,6 +41,8 @@ class WineRunner(unittest.TestCase):
             ("a crash before the tests, with no word of Wine's", "kill -SEGV $$", 139, 1,
              False),
             ("Wine fails once only", f"[ $runs -gt 1 ] || exit 53; {passed}", 0, 2, True),
+            ("a test hangs once, as on a server that died",
+             f"echo '[ RUN      ] A.b'; [ $runs -gt 1 ] || sleep 30; {passed}", 0, 2, True),
         ]
         for name, script, code, runs, wine_failure in cases:
             with self.subTest(name):
