@@ -72,20 +72,10 @@ std::optional<int> openFileCount() {
         ++count;
     return count;
 #elif defined(_WIN32)
-    // The system's handle table, as NtQuerySystemInformation(SystemHandleInformation) gives
-    // it: under Wine, GetProcessHandleCount stays the same with a file held open.
-    struct Entry {
-        ULONG ownerPid;
-        BYTE objectType;
-        BYTE flags;
-        USHORT handle;
-        PVOID object;
-        ACCESS_MASK access;
-    };
-    struct Table {
-        ULONG count;
-        Entry entries[1];
-    };
+    // Every handle value the process holds, found by asking about each in turn (handles are
+    // multiples of 4, the lowest free one first). Under Wine, GetProcessHandleCount stays the
+    // same with a file held open, and reading the system's handle table
+    // (NtQuerySystemInformation) crashes Wine's server now and then.
     // The first exception a process throws leaves handles of Wine's own, kept from then
     // on: one thrown before the first count keeps them out of every count.
     static const bool warmedUp = [] {
@@ -96,31 +86,12 @@ std::optional<int> openFileCount() {
         }
     }();
     (void)warmedUp;
-    using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-    const auto query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-    if (!query)
-        return std::nullopt;
-    constexpr ULONG systemHandleInformation = 16;
-    constexpr LONG infoLengthMismatch = static_cast<LONG>(0xC0000004);
-    std::vector<std::uint64_t> buffer(1 << 14);
-    for (;;) {
-        ULONG needed = 0;
-        const auto size = static_cast<ULONG>(buffer.size() * sizeof(buffer[0]));
-        const LONG status = query(systemHandleInformation, buffer.data(), size, &needed);
-        if (status == infoLengthMismatch) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (status < 0)
-            return std::nullopt;
-        break;
-    }
-    const auto* table = reinterpret_cast<const Table*>(buffer.data());
-    const ULONG self = GetCurrentProcessId();
     int count = 0;
-    for (ULONG i = 0; i < table->count; ++i)
-        count += table->entries[i].ownerPid == self ? 1 : 0;
+    for (std::uintptr_t value = 4; value < (std::uintptr_t{1} << 14); value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+            ++count;
+    }
     return count;
 #else
     return std::nullopt;
