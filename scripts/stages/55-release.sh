@@ -50,9 +50,14 @@ paste "$scratch/dist-1/SHA256SUMS" "$scratch/dist-2/SHA256SUMS" | column -t -s $
 (cd "$scratch/dist-1" && sha256sum -c SHA256SUMS)
 
 echo "--- the MSI under Wine"
-inspect="$scratch/inspect.exe"
-x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN \
-    -DNOMINMAX -static -o "$inspect" "$root/tests/win32/inspect.cpp" -lshell32
+# The inspector as the win32 stage builds it (it reads the window's table), with the
+# shared MinGW GoogleTest that configuring the tests asks for.
+bash "$root/scripts/mingw-gtest.sh"
+tools="$root/build-release/tools"
+cmake -S "$root" -B "$tools" -G Ninja --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DGTest_DIR="$root/build-mingw/googletest/lib/cmake/GTest" >/dev/null
+cmake --build "$tools" -j2 --target inspect >/dev/null
+inspect="$tools/tests/win32/inspect.exe"
 version=$(sed -n 's/^project(tarnwick VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 (cd "$root/tests/win32" && TARNWICK_MSI="$scratch/dist-1/tarnwick-$version-win64.msi" \
     TARNWICK_INSPECT="$inspect" TARNWICK_E2E_ARTIFACTS="$root/build-release/artifacts" \
