@@ -1,5 +1,7 @@
 #include "app/common/layout.h"
 
+#include <algorithm>
+
 namespace layout {
 
 namespace {
@@ -57,6 +59,15 @@ std::string_view kindName(Kind kind) {
 }
 
 } // namespace
+
+std::vector<const Control*> tabStops() {
+    std::vector<const Control*> order;
+    for (const Control& c : controls)
+        if (c.tabOrder >= 0)
+            order.push_back(&c);
+    std::ranges::sort(order, {}, &Control::tabOrder);
+    return order;
+}
 
 std::string json() {
     Json j;

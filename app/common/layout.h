@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The main window as both front ends build it: positions and sizes in pixels at 96 dpi in
 // the client area, captions, the Windows program's control ids, the tab order and the
@@ -82,6 +83,9 @@ constexpr const Control& control(std::string_view name) {
             return c;
     throw "no control of that name";
 }
+
+// The controls that take the focus by Tab, in the order they take it.
+std::vector<const Control*> tabStops();
 
 // Everything above as one JSON object, for tests written in other languages.
 std::string json();

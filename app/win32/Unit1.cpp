@@ -90,11 +90,7 @@ void fitLabel(HWND label) {
 // go in tab order, each label just before the field it names, and the other labels last,
 // where they name nothing.
 std::vector<const layout::Control*> childOrder() {
-    std::vector<const layout::Control*> order;
-    for (const layout::Control& c : layout::controls)
-        if (c.tabOrder >= 0)
-            order.push_back(&c);
-    std::ranges::sort(order, {}, &layout::Control::tabOrder);
+    std::vector<const layout::Control*> order = layout::tabStops();
     for (const layout::Control& label : layout::controls) {
         if (label.kind != layout::Kind::label)
             continue;

@@ -174,11 +174,7 @@ void TestForm::windowSettings() {
     }
 
     // Tab order, starting from the initial focus, as the table gives it.
-    std::vector<const layout::Control*> order;
-    for (const layout::Control& c : layout::controls)
-        if (c.tabOrder >= 0)
-            order.push_back(&c);
-    std::ranges::sort(order, {}, &layout::Control::tabOrder);
+    const std::vector<const layout::Control*> order = layout::tabStops();
     const auto widgetOf = [](const layout::Control& c) -> QWidget* {
         QWidget* w = Form1->findChild<QWidget*>(fromTable(c.name));
         return c.kind == layout::Kind::spinEdit ? Form1->SpinEdit1->editor() : w;
