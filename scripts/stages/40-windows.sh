@@ -27,10 +27,11 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml=" # no .NET or HTML engine to offer
 unset DISPLAY WAYLAND_DISPLAY
 as_user=()
+user_dir=
 cleanup() {
     "$wineserver" -k 2>/dev/null || true
     [ ${#as_user[@]} -eq 0 ] || "${as_user[@]}" "$wineserver" -k 2>/dev/null || true
-    rm -rf "$scratch"
+    rm -rf "$scratch" ${user_dir:+"$user_dir"}
 }
 trap cleanup EXIT
 
@@ -54,15 +55,24 @@ LOCPATH="$scratch/locales" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 TARNWICK_EXPECT_A
 # Wine lets root write a read-only file, so that case skips above when CI runs as root; run
 # it once more as a plain user, from a copy of the (self-contained) test program.
 if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
-    user_dir="$scratch/user"
-    mkdir "$user_dir"
-    chmod 755 "$scratch"
+    # In /tmp, which every user can reach, whatever the caller's TMPDIR.
+    user_dir=$(mktemp -d /tmp/tarnwick-nobody.XXXXXX)
+    chmod 755 "$user_dir"
+    mkdir "$user_dir/tmp" "$user_dir/cache"
     cp "$build/core/tests/windows/windows_tests.exe" "$user_dir/"
     chown -R nobody "$user_dir"
+    # Temporary and cache folders of the user's own: the caller's may admit only the caller,
+    # and Wine's server cannot start without a folder of its own in TMPDIR.
     as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups
-        env HOME="$user_dir" WINEPREFIX="$user_dir/prefix")
+        env HOME="$user_dir" WINEPREFIX="$user_dir/prefix" TMPDIR="$user_dir/tmp"
+        XDG_CACHE_HOME="$user_dir/cache")
     echo "Preparing a Wine prefix for user nobody"
-    "${as_user[@]}" "$wine" wineboot --init >/dev/null 2>&1
+    # To a file: Wine's own processes, which outlive wineboot, would hold a pipe open.
+    "${as_user[@]}" "$wine" wineboot --init >"$scratch/wineboot-nobody.log" 2>&1 || {
+        cat "$scratch/wineboot-nobody.log"
+        echo "WINE FAILURE: no Wine prefix could be made for user nobody" >&2
+        exit 1
+    }
     "${as_user[@]}" "$wineserver" -w # the prefix is complete once wineboot's processes ended
     out=$("${as_user[@]}" "$root/scripts/wine-run.sh" "$user_dir/windows_tests.exe" \
         --gtest_filter='*ReadOnly*' 2>&1) || {
