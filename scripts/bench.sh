@@ -128,8 +128,12 @@ run_window() {
 run_wine() {
     local win="$build-win32"
     "$root/scripts/deps.sh" windows win32
+    # The program as it is released: the win32 thread model; a folder made with the other
+    # model is made anew.
+    grep -qs '^CMAKE_CXX_COMPILER:FILEPATH=.*-win32$' "$win/CMakeCache.txt" || rm -rf "$win"
     cmake -S "$root" -B "$win" -G Ninja --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=OFF -DTARNWICK_BUILD_BENCH=ON >/dev/null
+        -DTARNWICK_MINGW_THREADS=win32 -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=OFF \
+        -DTARNWICK_BUILD_BENCH=ON >/dev/null
     cmake --build "$win" -j2 --target tarnwick barewindow_win32
     stat -c %s "$win/app/win32/tarnwick.exe" >"$out/wine-size"
     PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$root/bench/wine_window.py" "$bin/guiprobe" \

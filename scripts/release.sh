@@ -4,6 +4,9 @@
 #   tarnwick_<version>_amd64.deb     the Debian package (scripts/deb.sh)
 #   tarnwick-<version>-win64.zip     the portable Windows program
 #   tarnwick-<version>-win64.msi     the per-user Windows installer
+#   tarnwick-<version>.cdx.json      the bill of materials (CycloneDX): every file above,
+#                                    what is in the zip and the MSI, what tarnwick.exe is
+#                                    linked with and what the .deb depends on
 #   SHA256SUMS                       for sha256sum -c
 # The programs are built from the source tarball, so the files hold what was committed.
 # Every time in them is the last commit's (SOURCE_DATE_EPOCH): two runs on the same commit
@@ -54,7 +57,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$dist"
 dist=$(cd "$dist" && pwd)
 rm -f "$dist"/tarnwick-*.tar.xz "$dist"/tarnwick_*.deb "$dist"/tarnwick-*-win64.zip \
-    "$dist"/tarnwick-*-win64.msi "$dist/SHA256SUMS" "$dist/SHA256SUMS.asc"
+    "$dist"/tarnwick-*-win64.msi "$dist"/tarnwick-*.cdx.json "$dist/SHA256SUMS" "$dist/SHA256SUMS.asc"
 
 echo "--- source tarball"
 tarball="$dist/tarnwick-$version.tar.xz"
@@ -69,15 +72,20 @@ deb=$(bash "$src/scripts/deb.sh" "$work/deb" | tail -n1)
 cp "$deb" "$dist/"
 
 echo "--- Windows program"
+# Built as the win32 stage builds it (win32 thread model), and its link map checked
+# against the third-party notices, which are made from it (tarnwick_notices).
 cmake -S "$src" -B "$work/win32" -G Ninja --toolchain "$src/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$work/win32" -j2 --target tarnwick
-bash "$src/scripts/check-pe-hardening.sh" "$work/win32/app/win32/tarnwick.exe" "$work/win32"
+    -DTARNWICK_MINGW_THREADS=win32 -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=OFF >/dev/null
+cmake --build "$work/win32" -j2 --target tarnwick tarnwick_notices
+built="$work/win32/app/win32"
+bash "$src/scripts/check-pe-hardening.sh" "$built/tarnwick.exe" "$work/win32"
 mkdir "$work/files"
 exe="$work/files/tarnwick.exe"
-authenticode "$work/win32/app/win32/tarnwick.exe" "$exe"
-python3 "$src/packaging/reproducible.py" zip "$dist/tarnwick-$version-win64.zip" \
-    "tarnwick-$version-win64" "$exe" "$src/README.md" "$src/LICENSE"
+authenticode "$built/tarnwick.exe" "$exe"
+texts=(README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
+for text in "${texts[@]}"; do cp "$built/$text" "$work/files/"; done
+(cd "$work/files" && python3 "$src/packaging/reproducible.py" zip \
+    "$dist/tarnwick-$version-win64.zip" "tarnwick-$version-win64" tarnwick.exe "${texts[@]}")
 
 echo "--- Windows installer"
 # wixl writes the current time into the summary information and draws the package code
@@ -93,14 +101,16 @@ product_code=$(python3 "$src/packaging/reproducible.py" product-code "$version")
 (cd "$work/files" && "${frozen[@]}" wixl -a x64 -D Version="$version" \
     -D ProductCode="$product_code" -D Exe=tarnwick.exe -D Icon=tarnwick.ico -o "$msi" tarnwick.wxs)
 package_code=$(cd "$work/files" && python3 "$src/packaging/reproducible.py" package-code \
-    tarnwick.exe tarnwick.ico tarnwick.wxs)
+    tarnwick.exe tarnwick.ico tarnwick.wxs "${texts[@]}")
 "${frozen[@]}" msibuild "$msi" -s "Tarnwick $version installer" "The Tarnwick developers" \
     "x64;1033" "$package_code"
 authenticode "$msi" "$dist/tarnwick-$version-win64.msi"
 
-echo "--- checksums"
+echo "--- bill of materials and checksums"
 made=("tarnwick-$version-win64.msi" "tarnwick-$version-win64.zip" "tarnwick-$version.tar.xz"
     "tarnwick_${version}_amd64.deb")
+python3 "$src/packaging/sbom.py" write "$dist" "$version" "$built/tarnwick.map" "${made[@]}"
+made+=("tarnwick-$version.cdx.json")
 (cd "$dist" && sha256sum -- "${made[@]}" >SHA256SUMS)
 if [ -n "${TARNWICK_GPG_KEY:-}" ]; then
     gpg_args=(--batch --yes --local-user "$TARNWICK_GPG_KEY" --armor --detach-sign)

@@ -1,24 +1,38 @@
 #!/usr/bin/env bash
 # The native Windows program: tarnwick.exe cross-built with MinGW-w64 (its resource script
 # compiled by windres), its package checks (only system DLLs, the version record and the
-# manifest with the project's version), its portable zip, and its tests under Wine: the
-# unit tests, then the end-to-end tests on the exe taken from the zip, in Xvfb with
-# openbox, driven by keyboard and mouse.
+# manifest with the project's version, the link map against the third-party notices), its
+# portable zip, and its tests under Wine: the unit tests, then the end-to-end tests on the
+# exe taken from the zip, in Xvfb with openbox, driven by keyboard and mouse.
 set -euo pipefail
 root=${TARNWICK_ROOT:?}
 "$root/scripts/deps.sh" windows winres e2e win32
 build="$root/build-win32"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
-# GoogleTest for the target, shared with the windows stage (build-mingw/).
-bash "$root/scripts/mingw-gtest.sh"
-gtest_prefix="$root/build-mingw/googletest"
-
-cmake -S "$root" -B "$build/app" -G Ninja --toolchain "$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" >/dev/null
-cmake --build "$build/app" -j2 --target tarnwick inspect appshell_tests win32_scaling_tests
+# The program as it is released: the win32 thread model (cmake/mingw-w64-x86_64.cmake).
+# A folder made with the other model is made anew.
+if ! grep -qs '^CMAKE_CXX_COMPILER:FILEPATH=.*-win32$' "$build/app/CMakeCache.txt"; then
+    rm -rf "$build/app"
+fi
+cmake -S "$root" -B "$build/app" -G Ninja --toolchain "$toolchain" -DTARNWICK_MINGW_THREADS=win32 \
+    -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build/app" -j2 --target tarnwick tarnwick_notices
 exe="$build/app/app/win32/tarnwick.exe"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/app/CMakeCache.txt").0
+
+# The unit tests and the inspector, with GoogleTest (shared with the windows stage in
+# build-mingw/), which needs the posix thread model.
+bash "$root/scripts/mingw-gtest.sh"
+gtest_prefix="$root/build-mingw/googletest"
+cmake -S "$root" -B "$build/tests" -G Ninja --toolchain "$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" >/dev/null
+cmake --build "$build/tests" -j2 --target inspect appshell_tests win32_scaling_tests
+
+echo "--- the link map against the third-party notices"
+# The build has checked it (tarnwick_notices); here each component left out must fail it.
+(cd "$root/tests/packaging" && TARNWICK_LINK_MAP="$build/app/app/win32/tarnwick.map" \
+    PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m unittest -v test_thirdparty)
 
 echo "--- package checks of tarnwick.exe"
 objdump=x86_64-w64-mingw32-objdump
@@ -69,8 +83,12 @@ import sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as z:
     names = sorted(n.split("/", 1)[1] for n in z.namelist() if not n.endswith("/"))
     print("zip:", " ".join(names))
-    wanted = {"tarnwick.exe", "README.md"}
-    assert wanted <= set(names), f"the zip lacks {wanted - set(names)}"
+    wanted = {"tarnwick.exe", "README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"}
+    assert set(names) == wanted, f"the zip holds {names}, not {sorted(wanted)}"
+    for name in z.namelist():
+        if name.endswith(".txt"):
+            text = z.read(name)
+            assert text.count(b"\n") == text.count(b"\r\n") > 0, f"{name} is not CRLF text"
     z.extractall(sys.argv[2])
 PY
 cmp "$exe" "$unpacked"/tarnwick-*/tarnwick.exe
@@ -88,13 +106,13 @@ trap cleanup EXIT
     unset DISPLAY WAYLAND_DISPLAY
     bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" --serve
     for test in tests/appshell/appshell_tests.exe tests/win32/win32_scaling_tests.exe; do
-        "$root/scripts/wine-run.sh" "$build/app/$test" --gtest_brief=1
+        "$root/scripts/wine-run.sh" "$build/tests/$test" --gtest_brief=1
     done
 )
 
 echo "--- end-to-end tests under Wine"
 cd "$root/tests/win32"
 TARNWICK_EXE=$(echo "$unpacked"/tarnwick-*/tarnwick.exe) \
-    TARNWICK_INSPECT="$build/app/tests/win32/inspect.exe" \
+    TARNWICK_INSPECT="$build/tests/tests/win32/inspect.exe" \
     TARNWICK_E2E_ARTIFACTS="$build/artifacts" PYTHONDONTWRITEBYTECODE=1 \
     /usr/bin/python3 -m unittest -v test_wine_window test_wine_generate test_wine_save test_wine_shutdown

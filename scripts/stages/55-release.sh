@@ -3,6 +3,9 @@
 # - reproducible: two runs in two fresh clones of this commit, in folders with other names,
 #   one after the other, the second with another time zone, locale and umask, must give
 #   the same bytes for every file; when they do not, diffoscope shows where they differ;
+# - the zip holds the program, its readme, licence and third-party notices, and the bill
+#   of materials describes every file with its checksum and is valid against CycloneDX's
+#   schema (fetched once from the npm registry, scripts/cyclonedx-schema.sh);
 # - the MSI installs, runs from its Start-menu shortcut and uninstalls under Wine;
 # - signed with throw-away keys, the exe, the MSI and SHA256SUMS verify, and no key or
 #   password shows in the output or the release folder.
@@ -49,6 +52,17 @@ done <"$scratch/names-1"
 paste "$scratch/dist-1/SHA256SUMS" "$scratch/dist-2/SHA256SUMS" | column -t -s $'\t'
 (cd "$scratch/dist-1" && sha256sum -c SHA256SUMS)
 
+echo "--- the zip and the bill of materials"
+version=$(sed -n 's/^project(tarnwick VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+/usr/bin/python3 - "$scratch/dist-1/tarnwick-$version-win64.zip" <<'PY'
+import sys, zipfile
+names = sorted(n.split("/", 1)[1] for n in zipfile.ZipFile(sys.argv[1]).namelist())
+want = ["", "LICENSE.txt", "README.txt", "THIRD-PARTY-NOTICES.txt", "tarnwick.exe"]
+assert names == want, f"the zip holds {names}, not {want}"
+PY
+schema=$(bash "$root/scripts/cyclonedx-schema.sh")
+/usr/bin/python3 "$root/packaging/sbom.py" check "$scratch/dist-1" "$schema"
+
 echo "--- the MSI under Wine"
 # The inspector as the win32 stage builds it (it reads the window's table), with the
 # shared MinGW GoogleTest that configuring the tests asks for.
@@ -58,7 +72,6 @@ cmake -S "$root" -B "$tools" -G Ninja --toolchain "$root/cmake/mingw-w64-x86_64.
     -DCMAKE_BUILD_TYPE=Release -DGTest_DIR="$root/build-mingw/googletest/lib/cmake/GTest" >/dev/null
 cmake --build "$tools" -j2 --target inspect >/dev/null
 inspect="$tools/tests/win32/inspect.exe"
-version=$(sed -n 's/^project(tarnwick VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 (cd "$root/tests/win32" && TARNWICK_MSI="$scratch/dist-1/tarnwick-$version-win64.msi" \
     TARNWICK_INSPECT="$inspect" TARNWICK_E2E_ARTIFACTS="$root/build-release/artifacts" \
     PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m unittest -v test_wine_msi)
@@ -97,6 +110,7 @@ osslsigncode verify -CAfile "$keys/root.pem" -in "$signed/tarnwick-$version-win6
 osslsigncode verify -CAfile "$keys/root.pem" -in "$scratch/signed.exe"
 gpg --batch --verify "$signed/SHA256SUMS.asc" "$signed/SHA256SUMS"
 (cd "$signed" && sha256sum -c SHA256SUMS)
+/usr/bin/python3 "$root/packaging/sbom.py" check "$signed" "$schema"
 # Signing changes only the Windows files.
 for name in "tarnwick-$version.tar.xz" "tarnwick_${version}_amd64.deb"; do
     cmp "$scratch/dist-1/$name" "$signed/$name"

@@ -1,5 +1,6 @@
 """The Windows installer under Wine: a per-user install without questions, the program
-and its Start-menu shortcut (its target, and a working folder the user can write: the
+with its readme, licence and third-party notices, and its Start-menu shortcut, the only
+one it makes (its target, and a working folder the user can write: the
 Documents folder, never the program's own), a run started as the shortcut starts it,
 which keeps "dirinfo" in that folder, and an uninstall that leaves the user's files.
 
@@ -82,7 +83,16 @@ class Installer(WineTestCase):
         found = [p for p in found if "/users/Public/" not in p]
         return found[0] if found else None
 
+    def shortcuts(self):
+        """The shortcuts in every Start menu and on every desktop."""
+        drive = os.path.join(self.desktop.env["WINEPREFIX"], "drive_c")
+        menus = ("users/*/AppData/Roaming/Microsoft/Windows/Start Menu/**/*.lnk",
+                 "ProgramData/Microsoft/Windows/Start Menu/**/*.lnk", "users/*/Desktop/*.lnk")
+        return {path for pattern in menus
+                for path in glob.glob(os.path.join(drive, pattern), recursive=True)}
+
     def test_install_run_from_the_shortcut_and_uninstall(self):
+        shortcuts = self.shortcuts()
         self.desktop.wine(["msiexec", "/i", self.z_path(os.path.abspath(self.msi)), "/qn"],
                           timeout=300)
         exe = self.user_dir("AppData", "Local", "Programs", "Tarnwick", "tarnwick.exe")
@@ -90,6 +100,9 @@ class Installer(WineTestCase):
                              "Programs", "Tarnwick.lnk")
         self.assertIsNotNone(exe, "no tarnwick.exe under %LOCALAPPDATA%\\Programs\\Tarnwick")
         self.assertIsNotNone(link, "no Tarnwick shortcut in the Start menu")
+        self.assertEqual(self.shortcuts() - shortcuts, {link})
+        self.assertEqual(sorted(os.listdir(os.path.dirname(exe))),
+                         ["LICENSE.txt", "README.txt", "THIRD-PARTY-NOTICES.txt", "tarnwick.exe"])
         target, workdir = read_shortcut(link)
         self.assertEqual(os.path.realpath(self.unix(target)), os.path.realpath(exe))
         self.assertIsNotNone(workdir, "the shortcut names no working folder")
