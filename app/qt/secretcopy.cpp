@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +17,14 @@ void copySelection(const QLineEdit* edit) {
     // What QLineEdit::copy() takes.
     if (edit->hasSelectedText() && edit->echoMode() == QLineEdit::Normal)
         copySecret(edit->selectedText());
+}
+
+// The Copy item of a line edit's standard menu: named so from Qt 6.5 on, found by its
+// caption (in the same translation as Qt's) before.
+bool isCopyAction(const QAction* action) {
+    return action->objectName() == QLatin1String("edit-copy") ||
+           action->text().section(QLatin1Char('\t'), 0, 0) ==
+               QCoreApplication::translate("QLineEdit", "&Copy");
 }
 
 bool isCopy(const QEvent* event) {
@@ -57,7 +66,7 @@ bool SecretCopy::eventFilter(QObject* watched, QEvent* event) {
             // The field's own menu, with its Copy making the marked copy.
             QMenu* menu = edit->createStandardContextMenu();
             for (QAction* action : menu->actions()) {
-                if (action->objectName() == QLatin1String("edit-copy")) {
+                if (isCopyAction(action)) {
                     action->disconnect(edit);
                     connect(action, &QAction::triggered, edit, [edit] { copySelection(edit); });
                 }
