@@ -490,7 +490,7 @@ LRESULT CALLBACK TForm1::SpinEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 
-// Ctrl+C, Ctrl+Insert and the context menu's Copy all reach the edit as WM_COPY.
+// Ctrl+C and the context menu's Copy reach the edit as WM_COPY, Ctrl+Insert as a key.
 LRESULT CALLBACK TForm1::PasswordEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                           UINT_PTR id, DWORD_PTR) {
     switch (msg) {
@@ -500,6 +500,13 @@ LRESULT CALLBACK TForm1::PasswordEditProc(HWND hwnd, UINT msg, WPARAM wParam, LP
             return 0;
         });
         return 0;
+    case WM_KEYDOWN:
+        // The edit copies on Ctrl+Insert without sending itself WM_COPY (Wine's does so).
+        if (wParam == VK_INSERT && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_SHIFT) >= 0) {
+            SendMessageW(hwnd, WM_COPY, 0, 0);
+            return 0;
+        }
+        break;
     case WM_NCDESTROY:
         RemoveWindowSubclass(hwnd, PasswordEditProc, id);
         break;
