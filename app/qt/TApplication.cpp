@@ -2,6 +2,7 @@
 
 #include "TSpinEditAccessible.h"
 #include "rtl/apptitle.h"
+#include "secretcopy.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -26,10 +27,11 @@ namespace {
 class SystemDialogs final : public DialogProvider {
 public:
     void message(QWidget* owner, const QString& caption, const QString& text) override {
-        show(QMessageBox::NoIcon, owner, caption, text);
+        // The text holds the password.
+        show(QMessageBox::NoIcon, owner, caption, text, true);
     }
     void error(QWidget* owner, const QString& caption, const QString& text) override {
-        show(QMessageBox::Critical, owner, caption, text);
+        show(QMessageBox::Critical, owner, caption, text, false);
     }
     std::optional<QString> saveFile(QWidget* owner, const SaveDialogRequest& request) override {
         QFileDialog dialog(owner);
@@ -51,10 +53,13 @@ public:
 
 private:
     static void show(QMessageBox::Icon icon, QWidget* owner, const QString& caption,
-                     const QString& text) {
+                     const QString& text, bool secret) {
         QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
         // A password can look like markup ("Ab<b>xyz"); it is shown exactly as drawn.
         box.setTextFormat(Qt::PlainText);
+        SecretCopy marked;
+        if (secret)
+            marked.watchBox(&box);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     }

@@ -5,6 +5,7 @@
 #include "app/common/generate.h"
 #include "app/common/layout.h"
 #include "generator/chartable.h"
+#include "secretcopy.h"
 #include "storage/savefolder.h"
 #include "storage/savepassword.h"
 
@@ -38,6 +39,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), SaveDialog1(this) {
     resize(layout::clientWidth,
            layout::clientHeight + MainMenu1->heightForWidth(layout::clientWidth));
     Edit1->setFocus();
+    // Owned by the field: its copies carry the clipboard managers' "secret" hint.
+    (new SecretCopy(Edit1))->watch(Edit1);
 
     // An error that escapes a command is reported by the application object, before it
     // could unwind through the toolkit's code that called the command.

@@ -13,6 +13,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 TForm1* Form1 = nullptr;
@@ -106,6 +107,71 @@ std::vector<const layout::Control*> childOrder() {
 void narrowMargins(HWND edit, int dpi) {
     const int margin = scaling::scaled(1, dpi, scaling::designDpi);
     SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
+}
+
+// Memory for one clipboard format; the clipboard owns it once SetClipboardData took it.
+class ClipboardData {
+public:
+    ClipboardData(const void* bytes, std::size_t size) : memory_(GlobalAlloc(GMEM_MOVEABLE, size)) {
+        void* target = memory_ ? GlobalLock(memory_) : nullptr;
+        if (!target) {
+            release();
+            return;
+        }
+        std::memcpy(target, bytes, size);
+        GlobalUnlock(memory_);
+    }
+    ClipboardData(const ClipboardData&) = delete;
+    ClipboardData& operator=(const ClipboardData&) = delete;
+    ~ClipboardData() { release(); }
+
+    explicit operator bool() const { return memory_ != nullptr; }
+    bool put(UINT format) {
+        if (!SetClipboardData(format, memory_))
+            return false;
+        memory_ = nullptr;
+        return true;
+    }
+
+private:
+    void release() {
+        if (memory_)
+            GlobalFree(memory_);
+        memory_ = nullptr;
+    }
+
+    HGLOBAL memory_;
+};
+
+// Puts an edit's selected text on the clipboard as the edit's own copy does, with the
+// formats that keep Windows' clipboard history, its cloud clipboard and clipboard
+// monitors from taking it
+// (https://learn.microsoft.com/en-us/windows/win32/dataxchg/clipboard-formats#cloud-clipboard-and-clipboard-history-formats).
+// The text goes on only when every one of them went on too.
+void copySelectionAsSecret(HWND edit) {
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const std::wstring all = windowText(edit);
+    end = std::min<DWORD>(end, static_cast<DWORD>(all.size()));
+    if (start >= end)
+        return;
+    const std::wstring text = all.substr(start, end - start);
+    ClipboardData unicode(text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    constexpr DWORD no = 0;
+    ClipboardData excluded(&no, sizeof no);
+    ClipboardData history(&no, sizeof no);
+    ClipboardData cloud(&no, sizeof no);
+    if (!unicode || !excluded || !history || !cloud || !OpenClipboard(edit))
+        return;
+    const bool marked =
+        EmptyClipboard() &&
+        excluded.put(RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing")) &&
+        history.put(RegisterClipboardFormatW(L"CanIncludeInClipboardHistory")) &&
+        cloud.put(RegisterClipboardFormatW(L"CanUploadToCloudClipboard"));
+    if (!marked || !unicode.put(CF_UNICODETEXT))
+        EmptyClipboard();
+    CloseClipboard();
 }
 
 template <typename Handler> LRESULT guarded(Handler&& handler) {
@@ -257,6 +323,7 @@ void TForm1::CreateControl(HWND hwnd, const layout::Control& c) {
         break;
     case layout::Kind::edit: // the password field
         Edit1 = child(WS_EX_CLIENTEDGE, WC_EDITW, ES_READONLY | ES_AUTOHSCROLL, c.id, c.box);
+        SetWindowSubclass(Edit1, PasswordEditProc, 0, 0);
         break;
     case layout::Kind::button:
         Button1 = child(0, WC_BUTTONW, BS_PUSHBUTTON, c.id, c.box);
@@ -420,6 +487,32 @@ LRESULT CALLBACK TForm1::SpinEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     });
     if (refused)
         return 0;
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+// Ctrl+C and the context menu's Copy reach the edit as WM_COPY, Ctrl+Insert as a key.
+LRESULT CALLBACK TForm1::PasswordEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                          UINT_PTR id, DWORD_PTR) {
+    switch (msg) {
+    case WM_COPY:
+        guarded([&]() -> LRESULT {
+            copySelectionAsSecret(hwnd);
+            return 0;
+        });
+        return 0;
+    case WM_KEYDOWN:
+        // The edit copies on Ctrl+Insert without sending itself WM_COPY (Wine's does so).
+        if (wParam == VK_INSERT && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_SHIFT) >= 0) {
+            SendMessageW(hwnd, WM_COPY, 0, 0);
+            return 0;
+        }
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(hwnd, PasswordEditProc, id);
+        break;
+    default:
+        break;
+    }
     return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 

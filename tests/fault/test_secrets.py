@@ -1,11 +1,14 @@
 """Secret hygiene of the real program: no password it generates reaches its standard
-output or error, a log or any other file but the one the user saves it to, and a password
-file it creates is private to its owner even when the umask would let others read it.
+output or error, a log or any other file but the one the user saves it to, a password
+file it creates is private to its owner even when the umask would let others read it, and
+a crash leaves no core file, even when the program was started with no limit on them.
 
 Runs the real binary on a private X display through the harness (tests/harness).
 """
 
 import os
+import resource
+import signal
 import stat
 import unittest
 
@@ -76,6 +79,41 @@ class SecretHygieneTest(TarnwickTestCase):
             with self.subTest(name=name):
                 path = self.save_password(program, name, self.generate(program))
                 self.assert_private(path)
+
+
+class CoreFileTest(TarnwickTestCase):
+    def setUp(self):
+        super().setUp()
+        # As after "ulimit -c unlimited", or systemd's DefaultLimitCORE=infinity.
+        limits = resource.getrlimit(resource.RLIMIT_CORE)
+        unlimited = (resource.RLIM_INFINITY, resource.RLIM_INFINITY)
+        try:
+            resource.setrlimit(resource.RLIMIT_CORE, unlimited)
+        except (ValueError, OSError):
+            self.skipTest(f"the core limit cannot be raised to unlimited here (it is {limits})")
+        self.addCleanup(resource.setrlimit, resource.RLIMIT_CORE, limits)
+
+    def core_limits(self, pid):
+        with open(f"/proc/{pid}/limits") as f:
+            line = next(line for line in f if line.startswith("Max core file size"))
+        return line.split()[4:6]
+
+    def test_the_core_limit_is_zero_soft_and_hard(self):
+        program = self.launch()
+        self.assertEqual(self.core_limits(program.pid), ["0", "0"])
+
+    def test_a_crash_leaves_no_core_file(self):
+        with open("/proc/sys/kernel/core_pattern") as f:
+            pattern = f.read().strip()
+        # A pipe hands the core to a program (systemd-coredump, apport), a path puts it
+        # elsewhere: only a plain name puts it in the working folder, where this looks.
+        if pattern.startswith("|") or "/" in pattern:
+            self.skipTest(f"kernel.core_pattern is {pattern!r}, not a plain file name")
+        program = self.launch()
+        self.generate(program)
+        os.kill(program.pid, signal.SIGSEGV)
+        self.assertEqual(program.wait_exit(), -signal.SIGSEGV)
+        self.assertEqual(os.listdir(self.startdir), [])
 
 
 if __name__ == "__main__":

@@ -55,6 +55,9 @@ class Desktop:
     def click(self, x, y):
         self.xdotool("mousemove", x, y, "click", "1")
 
+    def right_click(self, x, y):
+        self.xdotool("mousemove", x, y, "click", "3")
+
     def move(self, x, y):
         self.xdotool("mousemove", x, y)
 
@@ -139,11 +142,27 @@ class Desktop:
         proc.stdin.close()
         wait_until(lambda: self.clipboard() == text, "the clipboard to be set", TIMEOUT)
 
+    def clipboard_targets(self):
+        """The formats (X targets) the clipboard's owner offers."""
+        out = subprocess.run(["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"],
+                             env=self.env, capture_output=True, timeout=TIMEOUT)
+        return out.stdout.decode().split() if out.returncode == 0 else []
+
+    def clipboard_as(self, target):
+        """The clipboard's content in one format, as bytes, or None when it is not offered."""
+        out = subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"],
+                             env=self.env, capture_output=True, timeout=TIMEOUT)
+        return out.stdout if out.returncode == 0 else None
+
     def copy(self, *keys):
         """Presses `keys` (a copy command) and returns what lands on the clipboard."""
+        return self.copy_by(lambda: self.key(*keys))
+
+    def copy_by(self, action):
+        """Runs `action` (a copy command) and returns what lands on the clipboard."""
         sentinel = f"<nothing copied {time.monotonic_ns()}>"
         self.set_clipboard(sentinel)
-        self.key(*keys)
+        action()
 
         def copied():
             text = self.clipboard()

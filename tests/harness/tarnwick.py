@@ -171,12 +171,12 @@ class TarnwickTestCase(ProgramTestCase):
         program.wait_gone(box)
         return text[len(GENERATED):]
 
-    def copy_field(self, program, kind):
-        """Clicks into a field of the main window, selects all and copies it."""
+    def copy_field(self, program, kind, keys="ctrl+c"):
+        """Clicks into a field of the main window, selects all and copies it with `keys`."""
         program.main_window()
         program.click(program.control(kind))
         self.desktop.key("ctrl+a")
-        return self.desktop.copy("ctrl+c")
+        return self.desktop.copy(keys)
 
     def set_length(self, program, text):
         """Types `text` over the length field's content."""

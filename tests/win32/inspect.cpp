@@ -11,6 +11,9 @@
 //   inspect.exe extent HEIGHT TEXT     the width of TEXT in the window's font at the
 //                                      character height HEIGHT
 //   inspect.exe layout                 the window's table (app/common/layout.h) as JSON
+//   inspect.exe clipboard              the clipboard: its formats in order (registered ones
+//                                      by name, the others by number), its text, and the
+//                                      DWORD held by each format that names one
 #include <windows.h>
 
 #include <oleacc.h>
@@ -190,6 +193,50 @@ int extent(int height, const wchar_t* text) {
     return 0;
 }
 
+// A DWORD held by a clipboard format, or null when the format is missing or smaller.
+std::string clipboardDword(UINT format) {
+    const HANDLE data = GetClipboardData(format);
+    const void* bytes = data ? GlobalLock(data) : nullptr;
+    if (!bytes)
+        return "null";
+    std::string out = "null";
+    if (GlobalSize(data) >= sizeof(DWORD))
+        out = number(*static_cast<const DWORD*>(bytes));
+    GlobalUnlock(data);
+    return out;
+}
+
+int clipboard() {
+    // Another program may hold it open for a moment.
+    for (int attempt = 0; !OpenClipboard(nullptr); ++attempt) {
+        if (attempt == 50)
+            return 1;
+        Sleep(20);
+    }
+    std::string formats;
+    std::string dwords;
+    for (UINT format = EnumClipboardFormats(0); format; format = EnumClipboardFormats(format)) {
+        wchar_t name[256] = {};
+        const bool registered = GetClipboardFormatNameW(format, name, 256) > 0;
+        if (!formats.empty())
+            formats += ',';
+        formats += registered ? quoted(name) : number(format);
+        if (registered && std::wstring(name).starts_with(L"Can"))
+            dwords += (dwords.empty() ? "" : ",") + quoted(name) + ":" + clipboardDword(format);
+    }
+    std::wstring text;
+    if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = chars;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    std::printf("{\"formats\":[%s],\"text\":%s,\"dwords\":{%s}}\n", formats.c_str(),
+                quoted(text).c_str(), dwords.c_str());
+    return 0;
+}
+
 // Starts a program with the show command a launcher (a shortcut, say) asks for.
 int run(int show, const wchar_t* program) {
     STARTUPINFOW startup{};
@@ -216,6 +263,8 @@ int main() {
         return run(_wtoi(argv[2]), argv[3]);
     if (argc == 4 && lstrcmpW(argv[1], L"extent") == 0)
         return extent(_wtoi(argv[2]), argv[3]);
+    if (argc == 2 && lstrcmpW(argv[1], L"clipboard") == 0)
+        return clipboard();
     if (argc == 2 && lstrcmpW(argv[1], L"layout") == 0) {
         std::fputs(layout::json().c_str(), stdout);
         return 0;

@@ -3,7 +3,7 @@
 import string
 import unittest
 
-from wine import CAPTION, TIMEOUT, WineTestCase, wait_until
+from wine import CAPTION, TIMEOUT, WineTestCase, center, wait_until
 
 ALNUM = set(string.ascii_letters + string.digits)
 SPECIAL = set("!#$%&()=~@*+-_/?<>")
@@ -166,6 +166,37 @@ class CheckBox(WineTestCase):
         self.assertLessEqual(set(special), ALNUM | SPECIAL)
         # 200 draws from 80 characters without one of the 18 specials: p < 1e-21.
         self.assertTrue(set(special) & SPECIAL)
+
+
+class SecretCopy(WineTestCase):
+    """Copies of the password carry the formats that keep it out of Windows' clipboard
+    history, its cloud clipboard and clipboard monitors."""
+
+    def test_copies_from_the_field_are_marked(self):
+        program = self.launch()
+        password = self.generate(program)
+        edit = program.control("Edit1")
+
+        def by_menu():
+            before = set(self.desktop.visible_windows())
+            self.desktop.right_click(*center(edit))
+            wait_until(lambda: [w for w in self.desktop.visible_windows()
+                                if w not in before and self.desktop.is_popup(w)],
+                       "the context menu", TIMEOUT)
+            self.desktop.key("c")  # &Copy
+
+        for how, action in (("ctrl+c", lambda: self.desktop.key("ctrl+c")),
+                            ("ctrl+Insert", lambda: self.desktop.key("ctrl+Insert")),
+                            ("context menu", by_menu)):
+            with self.subTest(how=how):
+                program.click("Edit1")
+                self.desktop.key("ctrl+a")
+                self.assertEqual(self.desktop.copy_by(action), password)
+                board = self.desktop.clipboard_formats()
+                self.assertEqual(board["text"], password)
+                self.assertIn("ExcludeClipboardContentFromMonitorProcessing", board["formats"])
+                self.assertEqual(board["dwords"], {"CanIncludeInClipboardHistory": 0,
+                                                   "CanUploadToCloudClipboard": 0})
 
 
 class LongPaste(WineTestCase):

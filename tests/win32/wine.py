@@ -148,6 +148,11 @@ class WineDesktop(Desktop):
         """The width of a text in the window's font at a character height, in pixels."""
         return int(self.wine([os.environ["TARNWICK_INSPECT"], "extent", str(height), text]))
 
+    def clipboard_formats(self):
+        """The Windows clipboard as the inspector reads it: "formats" in order (registered
+        ones by name), "text", and "dwords", the DWORD each Can... format holds."""
+        return json.loads(self.wine([os.environ["TARNWICK_INSPECT"], "clipboard"]))
+
     def windows(self, timeout=TIMEOUT):
         """Every visible top-level window, as the inspector reports it; a window whose
         program was too busy to answer every question is left out."""
