@@ -101,13 +101,21 @@ cleanup() {
     rm -rf "$scratch"
 }
 trap cleanup EXIT
-(
-    export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
-    unset DISPLAY WAYLAND_DISPLAY
+# The Windows program's tests build real windows, so Wine needs a display: the server,
+# started here, takes its driver from the private one (tests/harness/display.py).
+unit_tests() {
     bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" --serve
     for test in tests/appshell/appshell_tests.exe tests/win32/win32_tests.exe; do
         "$root/scripts/wine-run.sh" "$build/tests/$test" --gtest_brief=1
     done
+    "$wineserver" -k || true # while its display is still there
+}
+(
+    export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+    export root build wineserver
+    export -f unit_tests
+    PYTHONPATH="$root/tests" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m harness.display -- \
+        bash -euo pipefail -c unit_tests
 )
 
 echo "--- end-to-end tests under Wine"
