@@ -4,8 +4,6 @@
 #include "accesskeys.h"
 #include "app/common/generate.h"
 #include "app/common/layout.h"
-#include "generator/chartable.h"
-#include "storage/savefolder.h"
 #include "storage/savepassword.h"
 
 #include <QFont>

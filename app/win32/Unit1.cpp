@@ -5,8 +5,6 @@
 #include "app/common/generate.h"
 #include "app/common/lengthfield.h"
 #include "app/win32/scaling.h"
-#include "generator/chartable.h"
-#include "storage/savefolder.h"
 #include "storage/savepassword.h"
 
 #include <commctrl.h>
