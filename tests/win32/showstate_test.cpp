@@ -12,18 +12,12 @@ TEST(Win32ShowState, TheLauncherChoosesMaximizedOrMinimizedWithoutActivationOnly
         int expected;
     };
     const Case cases[] = {
-        {false, SW_SHOWMAXIMIZED, SW_SHOWNORMAL},
-        {false, SW_SHOWMINNOACTIVE, SW_SHOWNORMAL},
-        {true, SW_SHOWMAXIMIZED, SW_SHOWMAXIMIZED},
-        {true, SW_SHOWMINNOACTIVE, SW_SHOWMINNOACTIVE},
-        {true, SW_SHOWMINIMIZED, SW_SHOWNORMAL},
-        {true, SW_MINIMIZE, SW_SHOWNORMAL},
-        {true, SW_FORCEMINIMIZE, SW_SHOWNORMAL},
-        {true, SW_HIDE, SW_SHOWNORMAL},
-        {true, SW_SHOWNOACTIVATE, SW_SHOWNORMAL},
-        {true, SW_SHOWNA, SW_SHOWNORMAL},
-        {true, SW_SHOWDEFAULT, SW_SHOWNORMAL},
-        {true, SW_RESTORE, SW_SHOWNORMAL},
+        {false, SW_SHOWMAXIMIZED, SW_SHOWNORMAL},   {false, SW_SHOWMINNOACTIVE, SW_SHOWNORMAL},
+        {true, SW_SHOWMAXIMIZED, SW_SHOWMAXIMIZED}, {true, SW_SHOWMINNOACTIVE, SW_SHOWMINNOACTIVE},
+        {true, SW_SHOWMINIMIZED, SW_SHOWNORMAL},    {true, SW_MINIMIZE, SW_SHOWNORMAL},
+        {true, SW_FORCEMINIMIZE, SW_SHOWNORMAL},    {true, SW_HIDE, SW_SHOWNORMAL},
+        {true, SW_SHOWNOACTIVATE, SW_SHOWNORMAL},   {true, SW_SHOWNA, SW_SHOWNORMAL},
+        {true, SW_SHOWDEFAULT, SW_SHOWNORMAL},      {true, SW_RESTORE, SW_SHOWNORMAL},
         {true, SW_SHOWNORMAL, SW_SHOWNORMAL},
     };
     for (const Case& c : cases)
