@@ -68,11 +68,13 @@ TEST(Scaling, TheWindowAtAResolutionComesFromTheTable) {
 
 namespace {
 
+// Where a control is in its window's client area, and its outer size.
 Box boxOf(HWND child) {
     RECT r;
     GetWindowRect(child, &r);
-    MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
-    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    POINT topLeft{r.left, r.top};
+    ScreenToClient(GetParent(child), &topLeft);
+    return {topLeft.x, topLeft.y, r.right - r.left, r.bottom - r.top};
 }
 
 int textWidth(HWND w) {
