@@ -20,13 +20,11 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
 
 option(TARNWICK_HARDEN "Build with the platform's hardening flags" ON)
 
-if(NOT MSVC)
-    add_compile_options(
-        "-ffile-prefix-map=${PROJECT_BINARY_DIR}=build"
-        "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
-endif()
+add_compile_options(
+    "-ffile-prefix-map=${PROJECT_BINARY_DIR}=build"
+    "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
 
-if(TARNWICK_HARDEN AND NOT MSVC AND NOT TARNWICK_SANITIZE)
+if(TARNWICK_HARDEN AND NOT TARNWICK_SANITIZE)
     add_compile_options(-fstack-protector-strong -fcf-protection
         "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
     if(WIN32)

@@ -106,7 +106,7 @@ void check(const std::uint8_t* data, std::size_t size) {
     if (tarnwick::dirinfo.find_first_of("\r\n\x1a") != std::string::npos)
         fail("remembered folder holds CR, LF or Ctrl-Z", tarnwick::dirinfo, first);
     if (tarnwick::txt.isOpen())
-        fail("the file is still open after loading", tarnwick::txt.name(), "");
+        fail("the file is still open after loading", tarnwick::dirinfoFileName, "");
 
     rtl::TextFile file;
     file.assign("dirinfo");

@@ -73,8 +73,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail(text, "denotes an integer", got.has_value(), want.has_value());
     if (got && *got != *want)
         fail(text, "value", *got, *want);
-    const int field = rtl::strToIntDef(text, 2);
-    if (field != want.value_or(2))
-        fail(text, "value with fallback 2", field, want.value_or(2));
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <optional>
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +100,21 @@ int checkedLength(std::size_t size) {
     return static_cast<int>(size);
 }
 
+// A path from a query that fills a buffer: it returns the length written, or when the buffer
+// is too small the size needed with the terminating null, or 0 on failure (nothing).
+template <typename Query> std::optional<std::wstring> grownQuery(Query query) {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD len = query(buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (len == 0)
+            return std::nullopt;
+        const bool fitted = len < buffer.size();
+        buffer.resize(len);
+        if (fitted)
+            return buffer;
+    }
+}
+
 } // namespace
 
 std::wstring toWide(std::string_view bytes, unsigned codePage) {
@@ -144,32 +160,16 @@ std::wstring extractFileDir(std::wstring_view path, PathStyle style) {
 std::wstring fullPathName(const std::wstring& name) {
     if (name.empty())
         return name;
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD len =
-            ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (len == 0)
-            return name;
-        if (len < full.size()) {
-            full.resize(len);
-            return full;
-        }
-        full.resize(len); // len counts the terminating null when the buffer was too small
-    }
+    return grownQuery([&](wchar_t* buffer, DWORD size) {
+               return ::GetFullPathNameW(name.c_str(), size, buffer, nullptr);
+           })
+        .value_or(name);
 }
 
 std::wstring getCurrentDir() {
-    std::wstring buf(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD len = ::GetCurrentDirectoryW(static_cast<DWORD>(buf.size()), buf.data());
-        if (len == 0)
-            return {};
-        if (len < buf.size()) {
-            buf.resize(len);
-            return buf;
-        }
-        buf.resize(len); // len counts the terminating null when the buffer was too small
-    }
+    return grownQuery(
+               [](wchar_t* buffer, DWORD size) { return ::GetCurrentDirectoryW(size, buffer); })
+        .value_or(std::wstring());
 }
 
 bool setCurrentDir(const std::wstring& dir) {

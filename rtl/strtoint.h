@@ -9,8 +9,4 @@ namespace rtl {
 // hexadecimal digits after "$", "x", "X", "0x" or "0X". Anything else yields nothing.
 std::optional<int> strToInt(std::string_view text);
 
-inline int strToIntDef(std::string_view text, int fallback) {
-    return strToInt(text).value_or(fallback);
-}
-
 } // namespace rtl

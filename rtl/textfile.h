@@ -21,7 +21,6 @@ public:
     ~TextFile();
 
     void assign(NativeString name) { name_ = std::move(name); }
-    const NativeString& name() const { return name_; }
     bool isOpen() const;
 
     // Opens the assigned file for reading.
@@ -33,6 +32,8 @@ public:
     // Reads one line: it ends at CR LF, at LF alone or at the end of the file; a Ctrl-Z byte
     // ends the file and a CR not followed by LF is dropped.
     NativeString readLine();
+    // The program reads one line of each file; the fuzz target of the remembered folder reads
+    // the file to its end through this, to check every line that readLine() splits off.
     bool eof();
 
     void writeLine(NativeStringView text);

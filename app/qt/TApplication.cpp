@@ -1,6 +1,7 @@
 #include "TApplication.h"
 
 #include "TSpinEditAccessible.h"
+#include "app/common/unit1.h"
 #include "rtl/apptitle.h"
 #include "secretcopy.h"
 
@@ -160,19 +161,11 @@ int TApplication::run(QMainWindow* mainWindow) {
 }
 
 void TApplication::halt() {
-    runExitProcs();
+    Unit1Finalization();
     (void)std::fflush(nullptr); // nothing is left to report a failure to
     // Ending here, inside the event handler, keeps control from ever going back to the
     // widget that ran the command; the OS releases the window system connection.
     std::_Exit(0);
-}
-
-void TApplication::runExitProcs() {
-    while (!exitProcs_.empty()) {
-        auto proc = std::move(exitProcs_.back());
-        exitProcs_.pop_back();
-        proc();
-    }
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

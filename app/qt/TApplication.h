@@ -6,11 +6,9 @@
 #include <QString>
 
 #include <exception>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <utility>
-#include <vector>
 
 class QMainWindow;
 class QWidget;
@@ -57,13 +55,10 @@ public:
     // not made to be unwound by an exception (it would leak and skip its own clean-up).
     template <typename Handler> void runCommand(Handler&& handler);
 
-    // Called in reverse order when the program ends, whichever way it ends.
-    void addExitProc(std::function<void()> proc) { exitProcs_.push_back(std::move(proc)); }
-    void runExitProcs();
-
     // Shows the main window and runs the message loop.
     int run(QMainWindow* mainWindow);
-    // Ends the process at once with exit code 0, without returning to the caller.
+    // Ends the process at once with exit code 0, after the program's clean-up, without
+    // returning to the caller (a menu, say).
     [[noreturn]] void halt();
 
     bool notify(QObject* receiver, QEvent* event) override;
@@ -74,7 +69,6 @@ private:
     QString title_;
     DialogProvider* dialogs_;
     QMainWindow* mainWindow_ = nullptr;
-    std::vector<std::function<void()>> exitProcs_;
 };
 
 template <typename Handler> void TApplication::runCommand(Handler&& handler) {

@@ -4,9 +4,7 @@
 #include "accesskeys.h"
 #include "app/common/generate.h"
 #include "app/common/layout.h"
-#include "generator/chartable.h"
 #include "secretcopy.h"
-#include "storage/savefolder.h"
 #include "storage/savepassword.h"
 
 #include <QFont>

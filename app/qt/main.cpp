@@ -32,16 +32,16 @@ int main(int argc, char* argv[]) {
     int programArgc = 1;
     TApplication app(programArgc, programOnly);
 
-    return appshell::runProgram(
+    const int code = appshell::runProgram(
         [&] {
             Unit1Initialization();
-            app.addExitProc(Unit1Finalization);
             Form1 = new TForm1;
-            const int code = app.run(Form1);
+            const int loopCode = app.run(Form1);
             delete Form1;
             Form1 = nullptr;
-            app.runExitProcs();
-            return code;
+            return loopCode;
         },
         [&](const std::exception& e) { app.showException(e); });
+    Unit1Finalization();
+    return code;
 }

@@ -5,8 +5,6 @@
 #include "app/common/generate.h"
 #include "app/common/lengthfield.h"
 #include "app/win32/scaling.h"
-#include "generator/chartable.h"
-#include "storage/savefolder.h"
 #include "storage/savepassword.h"
 
 #include <commctrl.h>
@@ -100,13 +98,6 @@ std::vector<const layout::Control*> childOrder() {
         order.insert(named, &label);
     }
     return order;
-}
-
-// The length field's text keeps every typed three-digit number in view at any resolution:
-// an edit's default margins, half a character on each side, leave too little room.
-void narrowMargins(HWND edit, int dpi) {
-    const int margin = scaling::scaled(1, dpi, scaling::designDpi);
-    SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
 }
 
 // Memory for one clipboard format; the clipboard owns it once SetClipboardData took it.
@@ -258,17 +249,7 @@ LRESULT TForm1::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-void TForm1::CreateFonts() {
-    font_ = tahoma(fontHeight_);
-    checkBoxFont_ = tahoma(checkBoxFontHeight_);
-}
-
 BOOL TForm1::OnCreate(HWND hwnd, LPCREATESTRUCTW) {
-    dpi_ = GetDpiForWindow(hwnd);
-    const int dpi = static_cast<int>(dpi_);
-    fontHeight_ = scaling::scaled(layout::fontHeight, dpi, scaling::designDpi);
-    checkBoxFontHeight_ = scaling::scaled(layout::checkBoxFontHeight, dpi, scaling::designDpi);
-    CreateFonts();
     red_ = CreateSolidBrush(red);
 
     // The captions get their access keys by the same rule as the Linux program's menu.
@@ -292,51 +273,42 @@ BOOL TForm1::OnCreate(HWND hwnd, LPCREATESTRUCTW) {
     Edit_LimitText(SpinEdit1.Edit, 0);
     focused_ = Edit1;
 
-    RECT frame{0, 0, scaling::scaled(layout::clientWidth, dpi, scaling::designDpi),
-               scaling::scaled(layout::clientHeight, dpi, scaling::designDpi)};
-    AdjustWindowRectExForDpi(&frame, formStyle, TRUE, 0, dpi_);
+    const UINT dpi = GetDpiForWindow(hwnd);
+    const scaling::WindowLayout at = LayOut(static_cast<int>(dpi));
+    RECT frame{0, 0, at.clientWidth, at.clientHeight};
+    AdjustWindowRectExForDpi(&frame, formStyle, TRUE, 0, dpi);
     SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     return TRUE;
 }
 
+// Each control is made with no size: LayOut places it and gives it its font.
 void TForm1::CreateControl(HWND hwnd, const layout::Control& c) {
-    const int dpi = static_cast<int>(dpi_);
-    const auto child = [&](DWORD exStyle, const wchar_t* cls, DWORD style, int id,
-                           const scaling::Box& box) {
-        const scaling::Box b = scaling::scaled(box, dpi, scaling::designDpi);
-        HWND w =
-            CreateWindowExW(exStyle, cls, wide(c.caption).c_str(),
-                            WS_CHILD | WS_VISIBLE | (c.tabOrder >= 0 ? WS_TABSTOP : 0) | style,
-                            b.left, b.top, b.width, b.height, hwnd,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+    const auto child = [&](DWORD exStyle, const wchar_t* cls, DWORD style, int id) {
+        HWND w = CreateWindowExW(
+            exStyle, cls, wide(c.caption).c_str(),
+            WS_CHILD | WS_VISIBLE | (c.tabOrder >= 0 ? WS_TABSTOP : 0) | style, 0, 0, 0, 0, hwnd,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
         if (!w)
             throw std::runtime_error("A control of the main window cannot be created.");
-        SetWindowFont(w, font_, FALSE);
         return w;
     };
     switch (c.kind) {
     case layout::Kind::label:
         *(c.name == "Label1" ? &Label1 : &Label2) =
-            child(0, WC_STATICW, SS_LEFTNOWORDWRAP | SS_NOPREFIX, c.id, c.box);
-        fitLabel(c.name == "Label1" ? Label1 : Label2);
+            child(0, WC_STATICW, SS_LEFTNOWORDWRAP | SS_NOPREFIX, c.id);
         break;
     case layout::Kind::edit: // the password field
-        Edit1 = child(WS_EX_CLIENTEDGE, WC_EDITW, ES_READONLY | ES_AUTOHSCROLL, c.id, c.box);
+        Edit1 = child(WS_EX_CLIENTEDGE, WC_EDITW, ES_READONLY | ES_AUTOHSCROLL, c.id);
         SetWindowSubclass(Edit1, PasswordEditProc, 0, 0);
         break;
     case layout::Kind::button:
-        Button1 = child(0, WC_BUTTONW, BS_PUSHBUTTON, c.id, c.box);
+        Button1 = child(0, WC_BUTTONW, BS_PUSHBUTTON, c.id);
         break;
-    case layout::Kind::spinEdit: {
-        scaling::Box editPart = c.box;
-        editPart.width -= layout::upDownWidth;
-        const scaling::Box upDownPart{c.box.left + editPart.width, c.box.top, layout::upDownWidth,
-                                      c.box.height};
+    case layout::Kind::spinEdit:
         // ES_AUTOHSCROLL: without it the edit refuses what does not fit ("150" becomes "15").
-        SpinEdit1.Edit = child(WS_EX_CLIENTEDGE, WC_EDITW, ES_AUTOHSCROLL, c.id, editPart);
+        SpinEdit1.Edit = child(WS_EX_CLIENTEDGE, WC_EDITW, ES_AUTOHSCROLL, c.id);
         SetWindowTextW(SpinEdit1.Edit, std::to_wstring(layout::lengthInitial).c_str());
-        narrowMargins(SpinEdit1.Edit, dpi);
         SpinEdit1.UpDown = CreateWindowExW(
             0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0,
             0, 0, 0, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout::upDownId)),
@@ -344,8 +316,6 @@ void TForm1::CreateControl(HWND hwnd, const layout::Control& c) {
         if (!SpinEdit1.UpDown)
             throw std::runtime_error("A control of the main window cannot be created.");
         SendMessageW(SpinEdit1.UpDown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(SpinEdit1.Edit), 0);
-        place(SpinEdit1.UpDown,
-              scaling::scaled(upDownPart, dpi, scaling::designDpi)); // after the buddy: it moves
         // The field's own text is its value; the control stays in the middle of a range of
         // its own, so that it always offers both directions and reports each step
         // (UDN_DELTAPOS).
@@ -353,12 +323,48 @@ void TForm1::CreateControl(HWND hwnd, const layout::Control& c) {
         SendMessageW(SpinEdit1.UpDown, UDM_SETPOS32, 0, 1);
         SetWindowSubclass(SpinEdit1.Edit, SpinEditProc, 0, reinterpret_cast<DWORD_PTR>(this));
         break;
-    }
     case layout::Kind::checkBox:
-        CheckBox1 = child(0, WC_BUTTONW, BS_AUTOCHECKBOX, c.id, c.box);
-        SetWindowFont(CheckBox1, checkBoxFont_, FALSE);
+        CheckBox1 = child(0, WC_BUTTONW, BS_AUTOCHECKBOX, c.id);
         break;
     }
+}
+
+HWND TForm1::ControlWindow(const layout::Control& c) const {
+    switch (c.kind) {
+    case layout::Kind::label:
+        return c.name == "Label1" ? Label1 : Label2;
+    case layout::Kind::edit:
+        return Edit1;
+    case layout::Kind::button:
+        return Button1;
+    case layout::Kind::spinEdit:
+        return SpinEdit1.Edit;
+    case layout::Kind::checkBox:
+        return CheckBox1;
+    }
+    return nullptr;
+}
+
+scaling::WindowLayout TForm1::LayOut(int dpi) {
+    const scaling::WindowLayout at = scaling::windowAt(dpi);
+    const HFONT oldFont = font_;
+    const HFONT oldCheckBoxFont = checkBoxFont_;
+    font_ = tahoma(at.fontHeight);
+    checkBoxFont_ = tahoma(at.checkBoxFontHeight);
+    for (std::size_t i = 0; i < layout::controls.size(); ++i) {
+        const HWND w = ControlWindow(layout::controls[i]);
+        place(w, at.boxes[i]);
+        SetWindowFont(w, w == CheckBox1 ? checkBoxFont_ : font_, TRUE);
+    }
+    place(SpinEdit1.UpDown, at.upDown);
+    // After the font, which resets them.
+    SendMessageW(SpinEdit1.Edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+                 MAKELPARAM(at.editMargin, at.editMargin));
+    fitLabel(Label1);
+    fitLabel(Label2);
+    DeleteObject(oldFont);
+    DeleteObject(oldCheckBoxFont);
+    return at;
 }
 
 void TForm1::OnCommand(HWND, int id, HWND, UINT code) {
@@ -423,25 +429,9 @@ void TForm1::OnSetFocus(HWND, HWND) {
 }
 
 void TForm1::OnDpiChanged(HWND hwnd, UINT dpi, const RECT* suggested) {
-    const int newDpi = static_cast<int>(dpi);
-    const int oldDpi = static_cast<int>(dpi_);
-    dpi_ = dpi;
-    const HFONT oldFont = font_;
-    const HFONT oldCheckBoxFont = checkBoxFont_;
-    fontHeight_ = scaling::scaled(fontHeight_, newDpi, oldDpi);
-    checkBoxFontHeight_ = scaling::scaled(checkBoxFontHeight_, newDpi, oldDpi);
-    CreateFonts();
-    for (HWND w : {Label1, Label2, Edit1, Button1, SpinEdit1.Edit, SpinEdit1.UpDown, CheckBox1}) {
-        place(w, scaling::scaled(boxOf(w), newDpi, oldDpi));
-        SetWindowFont(w, w == CheckBox1 ? checkBoxFont_ : font_, TRUE);
-    }
-    narrowMargins(SpinEdit1.Edit, newDpi); // the font resets them
-    fitLabel(Label1);
-    fitLabel(Label2);
+    LayOut(static_cast<int>(dpi));
     SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                  suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-    DeleteObject(oldFont);
-    DeleteObject(oldCheckBoxFont);
 }
 
 void TForm1::OnDestroy(HWND) {

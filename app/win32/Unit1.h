@@ -2,6 +2,7 @@
 
 #include "app/common/layout.h"
 #include "app/common/unit1.h"
+#include "app/win32/scaling.h"
 
 #include <windows.h>
 
@@ -58,14 +59,14 @@ private:
     void OnDpiChanged(HWND hwnd, UINT dpi, const RECT* suggested);
     void OnDestroy(HWND hwnd);
 
-    void CreateFonts();
     void CreateControl(HWND hwnd, const layout::Control& c);
+    HWND ControlWindow(const layout::Control& c) const;
+    // Places every control and sets the fonts for a resolution, from the stored layout; what
+    // it applied.
+    scaling::WindowLayout LayOut(int dpi);
     void ClampSpinEdit();
 
     HINSTANCE instance_;
-    UINT dpi_ = 96;
-    int fontHeight_ = 14;
-    int checkBoxFontHeight_ = 13;
     HFONT font_ = nullptr;
     HFONT checkBoxFont_ = nullptr;
     HBRUSH red_ = nullptr;

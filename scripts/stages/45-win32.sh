@@ -27,7 +27,7 @@ bash "$root/scripts/mingw-gtest.sh"
 gtest_prefix="$root/build-mingw/googletest"
 cmake -S "$root" -B "$build/tests" -G Ninja --toolchain "$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" >/dev/null
-cmake --build "$build/tests" -j2 --target inspect appshell_tests win32_scaling_tests
+cmake --build "$build/tests" -j2 --target inspect appshell_tests win32_tests
 
 echo "--- the link map against the third-party notices"
 # The build has checked it (tarnwick_notices); here each component left out must fail it.
@@ -101,13 +101,21 @@ cleanup() {
     rm -rf "$scratch"
 }
 trap cleanup EXIT
-(
-    export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
-    unset DISPLAY WAYLAND_DISPLAY
+# The Windows program's tests build real windows, so Wine needs a display: the server,
+# started here, takes its driver from the private one (tests/harness/display.py).
+unit_tests() {
     bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" --serve
-    for test in tests/appshell/appshell_tests.exe tests/win32/win32_scaling_tests.exe; do
+    for test in tests/appshell/appshell_tests.exe tests/win32/win32_tests.exe; do
         "$root/scripts/wine-run.sh" "$build/tests/$test" --gtest_brief=1
     done
+    "$wineserver" -k || true # while its display is still there
+}
+(
+    export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+    export root build wineserver
+    export -f unit_tests
+    PYTHONPATH="$root/tests" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m harness.display -- \
+        bash -euo pipefail -c unit_tests
 )
 
 echo "--- end-to-end tests under Wine"

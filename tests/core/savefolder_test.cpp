@@ -1,6 +1,6 @@
 #include "storage/savefolder.h"
 
-#include "storagefixture.h"
+#include "tests/support/storagefixture.h"
 
 #include <filesystem>
 #include <optional>

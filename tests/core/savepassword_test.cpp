@@ -3,7 +3,7 @@
 #include "storage/savefolder.h"
 #include "storage/savepassword.h"
 
-#include "storagefixture.h"
+#include "tests/support/storagefixture.h"
 
 #include <filesystem>
 #include <string>

@@ -4,8 +4,8 @@
 #include "storage/savefolder.h"
 #include "storage/savepassword.h"
 
-#include "storagefixture.h"
 #include "tests/support/posixsupport.h"
+#include "tests/support/storagefixture.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -59,8 +59,6 @@ TEST(StrToInt, ReadsTheSpinEditValueRules) {
         {"99999999999999999999", std::nullopt},
         {"abc", std::nullopt},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
         EXPECT_EQ(rtl::strToInt(c.text), c.value) << '"' << c.text << '"';
-        EXPECT_EQ(rtl::strToIntDef(c.text, 2), c.value.value_or(2)) << '"' << c.text << '"';
-    }
 }

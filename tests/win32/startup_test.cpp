@@ -31,6 +31,7 @@ TEST(Win32StartUp, AWindowThatCannotBeBuiltEndsTheStartUpWithOne) {
     upDown.hInstance = comctl32;
     upDown.lpszClassName = UPDOWN_CLASSW;
     RegisterClassExW(&upDown);
+    UnregisterClassW(L"TForm1", app.Instance); // for the next test's window
 
     EXPECT_EQ(code, 1);
     EXPECT_FALSE(built);
