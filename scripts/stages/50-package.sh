@@ -7,7 +7,7 @@ set -euo pipefail
 # shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/../lib.sh"
 "$root/scripts/deps.sh" build packaging e2e
-# The package as the README's "Installing" section makes it.
+# The package as README.md's "Installing on Linux" section builds it.
 deb=$(bash "$root/scripts/deb.sh" "$root/build-deb")
 build="$root/build-deb/build"
 version=$(tarnwick_version)
