@@ -11,7 +11,7 @@
 # std::mutex, which GoogleTest needs, so the tests and the inspector keep posix.
 #
 # scripts/stages/40-windows.sh does all of it, GoogleTest and a private Wine prefix included
-# (scripts/mingw-gtest.sh, scripts/wine-prefix.sh).
+# (mingw_gtest in scripts/lib.sh, scripts/wine-prefix.sh).
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -5,7 +5,8 @@
 #
 #   packaging/check-install.sh PREFIX [VERSION]
 #
-# VERSION, when given, must be the newest release that the AppStream data names.
+# VERSION, when given, must be the newest release that the AppStream data names and the
+# version in the manual page's header.
 set -euo pipefail
 prefix=${1:?usage: check-install.sh PREFIX [VERSION]}
 version=${2:-}
@@ -14,13 +15,14 @@ desktop="$prefix/share/applications/$id.desktop"
 metainfo="$prefix/share/metainfo/$id.metainfo.xml"
 copyright="$prefix/share/doc/tarnwick/copyright"
 hicolor="$prefix/share/icons/hicolor"
+man="$prefix/share/man/man1/tarnwick.1.gz"
 
 fail() {
     echo "check-install: $*" >&2
     exit 1
 }
 
-for f in "$desktop" "$metainfo" "$copyright" "$prefix/bin/tarnwick"; do
+for f in "$desktop" "$metainfo" "$copyright" "$man" "$prefix/bin/tarnwick"; do
     [ -f "$f" ] || fail "missing $f"
 done
 [ -x "$prefix/bin/tarnwick" ] || fail "$prefix/bin/tarnwick is not executable"
@@ -35,6 +37,12 @@ key() { sed -n "s/^$1=//p" "$desktop"; }
 [ "$(key Icon)" = "$id" ] || fail "Icon is '$(key Icon)'"
 [ "$(key Categories)" = "Utility;Security;" ] || fail "Categories are '$(key Categories)'"
 [ -n "$(key Comment)" ] || fail "no Comment"
+
+# The manual page's header: .TH TARNWICK 1 DATE "Tarnwick VERSION" ...
+if [ -n "$version" ]; then
+    zcat "$man" | grep -q "^\.TH TARNWICK 1 [0-9-]* \"Tarnwick $version\" " ||
+        fail "the manual page's header does not name version $version"
+fi
 
 # The licence, in Debian's machine-readable copyright format.
 head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||

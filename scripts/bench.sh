@@ -15,7 +15,8 @@
 #   TARNWICK_BENCH_APP (another build of the program to measure, a file named tarnwick).
 # The raw results and the table (table.md) are left in <build folder>/results.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
 build=${TARNWICK_BENCH_BUILD:-$root/build-bench}
 mode=full
 parts=()
@@ -44,7 +45,7 @@ fi
 
 "$root/scripts/deps.sh" build bench
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_APP=ON \
-    -DTARNWICK_BUILD_TESTS=OFF -DTARNWICK_BUILD_BENCH=ON >/dev/null
+    -DTARNWICK_BUILD_TESTS=OFF -DTARNWICK_BUILD_BENCH=ON "${cached[@]}" >/dev/null
 cmake --build "$build" --target tarnwick tarnwick_bench pwbatch barewindow guiprobe
 
 bin="$build/bench"
@@ -128,12 +129,8 @@ run_window() {
 run_wine() {
     local win="$build-win32"
     "$root/scripts/deps.sh" windows win32
-    # The program as it is released: the win32 thread model; a folder made with the other
-    # model is made anew.
-    grep -qs '^CMAKE_CXX_COMPILER:FILEPATH=.*-win32$' "$win/CMakeCache.txt" || rm -rf "$win"
-    cmake -S "$root" -B "$win" -G Ninja --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
-        -DTARNWICK_MINGW_THREADS=win32 -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=OFF \
-        -DTARNWICK_BUILD_BENCH=ON >/dev/null
+    # The program as it is released: the win32 thread model.
+    configure_win32_program "$root" "$win" -DTARNWICK_BUILD_BENCH=ON "${cached[@]}"
     cmake --build "$win" -j2 --target tarnwick barewindow_win32
     stat -c %s "$win/app/win32/tarnwick.exe" >"$out/wine-size"
     PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$root/bench/wine_window.py" "$bin/guiprobe" \

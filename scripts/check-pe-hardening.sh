@@ -5,7 +5,8 @@
 # SOURCE_DATE_EPOCH set, the PE time stamp must be that time.
 # Usage: scripts/check-pe-hardening.sh PROGRAM.exe BUILD_FOLDER
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
 exe=${1:?usage: check-pe-hardening.sh PROGRAM.exe BUILD_FOLDER}
 build=${2:?usage: check-pe-hardening.sh PROGRAM.exe BUILD_FOLDER}
 fail() {

@@ -6,7 +6,8 @@
 # default) it is used from there without the network.
 # Usage: scripts/cyclonedx-schema.sh [FOLDER]   prints the folder of the schema files
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
 folder=${1:-$root/build-release/schema}
 package=@cyclonedx/cyclonedx-library
 version=10.3.0

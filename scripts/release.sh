@@ -22,7 +22,8 @@
 #   TARNWICK_GPG_KEY              OpenPGP key id: SHA256SUMS.asc, a detached signature
 #   TARNWICK_GPG_PASSPHRASE_FILE  file holding the key's passphrase, if it has one
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
 dist=${1:-$root/dist}
 "$root/scripts/deps.sh" build packaging windows win32 release
 
@@ -33,8 +34,7 @@ fi
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct HEAD)
 export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
 umask 022
-version=$(sed -n 's/^project(tarnwick VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "release: no version in CMakeLists.txt" >&2; exit 1; }
+version=$(tarnwick_version)
 
 if [ -n "${TARNWICK_SIGN_PKCS12:-}" ] &&
     ! { [ -r "$TARNWICK_SIGN_PKCS12" ] && [ -r "${TARNWICK_SIGN_PASSWORD_FILE:-}" ]; }; then
@@ -68,14 +68,13 @@ tar -xJf "$tarball" -C "$work"
 src="$work/tarnwick-$version"
 
 echo "--- Debian package"
-deb=$(bash "$src/scripts/deb.sh" "$work/deb" | tail -n1)
+deb=$(bash "$src/scripts/deb.sh" "$work/deb")
 cp "$deb" "$dist/"
 
 echo "--- Windows program"
 # Built as the win32 stage builds it (win32 thread model), and its link map checked
 # against the third-party notices, which are made from it (tarnwick_notices).
-cmake -S "$src" -B "$work/win32" -G Ninja --toolchain "$src/cmake/mingw-w64-x86_64.cmake" \
-    -DTARNWICK_MINGW_THREADS=win32 -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=OFF >/dev/null
+configure_win32_program "$src" "$work/win32"
 cmake --build "$work/win32" -j2 --target tarnwick tarnwick_notices
 built="$work/win32/app/win32"
 bash "$src/scripts/check-pe-hardening.sh" "$built/tarnwick.exe" "$work/win32"

@@ -2,10 +2,12 @@
 # Builds Tarnwick in build-run/ (the program only; the tests' build/ is left alone) and
 # starts it from the current folder.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
 build="$root/build-run"
 "$root/scripts/deps.sh" build
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_BUILD_TESTS=OFF >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_BUILD_TESTS=OFF \
+    "${cached[@]}" >/dev/null
 cmake --build "$build" --target tarnwick
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "tarnwick: no display: set DISPLAY or WAYLAND_DISPLAY to start the program." >&2

@@ -4,8 +4,8 @@
 # stage's time is printed when it ends, and all of them at the end, with how busy the
 # machine's processors were meanwhile (all processes, not only the stage's).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-export TARNWICK_ROOT="$root"
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
 stages=()
 if [ $# -gt 0 ]; then
     for name in "$@"; do stages+=("$root"/scripts/stages/*-"$name".sh); done

@@ -9,10 +9,9 @@
 # a fraction of a second.
 # Usage: scripts/wine-prefix.sh PREFIX [--serve]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
 dest=${1:?usage: scripts/wine-prefix.sh PREFIX [--serve]}
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 template="$root/build-mingw/wine-prefix"
 stamp="$template.stamp"
 want="$("$wine" --version) uid $(id -u)"
@@ -21,8 +20,7 @@ if [ ! -d "$template" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$want" ]; then
     rm -rf "$template" "$stamp"
     mkdir -p "$template"
     (
-        export WINEPREFIX="$template" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
-        unset DISPLAY WAYLAND_DISPLAY
+        wine_env "$template"
         "$wine" wineboot --init >/dev/null 2>&1
         "$wineserver" -w
     )

@@ -11,7 +11,8 @@
 # that hangs (below) is killed and counts as a failure of Wine's, run once more.
 # Usage: scripts/wine-run.sh PROGRAM.exe [ARGUMENTS...]
 set -uo pipefail
-wine=${TARNWICK_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
 out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
 trap 'rm -f "$out"' EXIT
 

@@ -5,7 +5,8 @@
 # (.clang-tidy) finds nothing in the program's sources: the core and the Qt program in
 # that build, the core and the Win32 program as MinGW-w64 compiles them.
 set -euo pipefail
-root=${TARNWICK_ROOT:?}
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/../lib.sh"
 "$root/scripts/deps.sh" lint
 cd "$root"
 status=0
@@ -29,7 +30,7 @@ echo "--- clang-tidy"
 # The Windows sources need only a configured MinGW build: its compile commands and the
 # version header.
 tidy_win="$root/build-mingw/tidy"
-cmake -S "$root" -B "$tidy_win" -G Ninja --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
+cmake -S "$root" -B "$tidy_win" -G Ninja --toolchain "$toolchain" \
     -DTARNWICK_BUILD_TESTS=OFF >/dev/null
 # MinGW's compiler is not one clang knows by name: the target tells it where the Windows
 # headers are, and the compiler where its libstdc++ is.

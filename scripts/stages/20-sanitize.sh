@@ -3,10 +3,11 @@
 # UndefinedBehaviorSanitizer (preset "asan"), run by CTest. Any sanitizer report fails the
 # stage, also one from a process whose exit code a test does not look at.
 set -euo pipefail
-root=${TARNWICK_ROOT:?}
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/../lib.sh"
 "$root/scripts/deps.sh" build test e2e hardening
 cd "$root"
-cmake --preset asan >/dev/null
+cmake --preset asan "${cached[@]}" >/dev/null
 cmake --build --preset asan
 
 # Reports go to files, one per process, besides failing the process that made them.

@@ -4,10 +4,11 @@
 # default) of processor time. New inputs go to a scratch corpus; a failing input is kept in
 # build-fuzz/artifacts and printed.
 set -euo pipefail
-root=${TARNWICK_ROOT:?}
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/../lib.sh"
 "$root/scripts/deps.sh" build hardening
 cd "$root"
-cmake --preset fuzz >/dev/null
+cmake --preset fuzz "${cached[@]}" >/dev/null
 cmake --build --preset fuzz
 
 seconds=${FUZZ_SECONDS:-60}

@@ -3,29 +3,19 @@
 # tests/windows) run under Wine, in a private prefix in a temporary folder, with no display:
 # once with Wine's default ANSI code page (1252) and once with the double-byte code page 932.
 set -euo pipefail
-root=${TARNWICK_ROOT:?}
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/../lib.sh"
 "$root/scripts/deps.sh" windows
 build="$root/build-win"
-toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
-# GoogleTest for the target, shared with the win32 stage (build-mingw/).
-bash "$root/scripts/mingw-gtest.sh"
-gtest_prefix="$root/build-mingw/googletest"
-
-# The tests of the Windows program's parts (appshell, scaling) run in the win32 stage.
-cmake -S "$root" -B "$build/core" -G Ninja --toolchain "$toolchain" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_BUILD_APP=OFF \
-    -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" >/dev/null
+# With GoogleTest for the target, shared with the win32 stage (build-mingw/). The tests of
+# the Windows program's parts (appshell, win32) run in the win32 stage.
+configure_mingw_tests "$build/core" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_BUILD_APP=OFF
 cmake --build "$build/core" -j2 --target core_tests windows_tests
 core_tests=(-L '^(core|windows)$')
 
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-wine.XXXXXX")
-export WINEPREFIX="$scratch/prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=;mshtml=" # no .NET or HTML engine to offer
-unset DISPLAY WAYLAND_DISPLAY
+wine_env "$scratch/prefix"
 as_user=()
 user_dir=
 cleanup() {

@@ -5,28 +5,21 @@
 # portable zip, and its tests under Wine: the unit tests, then the end-to-end tests on the
 # exe taken from the zip, in Xvfb with openbox, driven by keyboard and mouse.
 set -euo pipefail
-root=${TARNWICK_ROOT:?}
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/../lib.sh"
 "$root/scripts/deps.sh" windows winres e2e win32
 build="$root/build-win32"
-toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
 # The program as it is released: the win32 thread model (cmake/mingw-w64-x86_64.cmake).
-# A folder made with the other model is made anew.
-if ! grep -qs '^CMAKE_CXX_COMPILER:FILEPATH=.*-win32$' "$build/app/CMakeCache.txt"; then
-    rm -rf "$build/app"
-fi
-cmake -S "$root" -B "$build/app" -G Ninja --toolchain "$toolchain" -DTARNWICK_MINGW_THREADS=win32 \
-    -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=OFF >/dev/null
+configure_win32_program "$root" "$build/app" "${cached[@]}"
 cmake --build "$build/app" -j2 --target tarnwick tarnwick_notices
 exe="$build/app/app/win32/tarnwick.exe"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/app/CMakeCache.txt").0
+# Windows writes versions with four numbers.
+version=$(tarnwick_version).0
 
 # The unit tests and the inspector, with GoogleTest (shared with the windows stage in
 # build-mingw/), which needs the posix thread model.
-bash "$root/scripts/mingw-gtest.sh"
-gtest_prefix="$root/build-mingw/googletest"
-cmake -S "$root" -B "$build/tests" -G Ninja --toolchain "$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" >/dev/null
+configure_mingw_tests "$build/tests" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build/tests" -j2 --target inspect appshell_tests win32_tests
 
 echo "--- the link map against the third-party notices"
@@ -94,7 +87,6 @@ PY
 cmp "$exe" "$unpacked"/tarnwick-*/tarnwick.exe
 
 echo "--- unit tests under Wine"
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-win32.XXXXXX")
 cleanup() {
     WINEPREFIX="$scratch/prefix" "$wineserver" -k 2>/dev/null || true
@@ -111,7 +103,7 @@ unit_tests() {
     "$wineserver" -k || true # while its display is still there
 }
 (
-    export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+    wine_env "$scratch/prefix"
     export root build wineserver
     export -f unit_tests
     PYTHONPATH="$root/tests" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m harness.display -- \

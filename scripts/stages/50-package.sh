@@ -4,12 +4,13 @@
 # installed on this machine: apt only simulates the installation, and the package's files
 # are unpacked into a throw-away folder, from which its program runs.
 set -euo pipefail
-root=${TARNWICK_ROOT:?}
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/../lib.sh"
 "$root/scripts/deps.sh" build packaging e2e
-# The package as the README's "Installing" section makes it.
-deb=$(bash "$root/scripts/deb.sh" "$root/build-deb" | tail -n1)
+# The package as README.md's "Installing on Linux" section builds it.
+deb=$(bash "$root/scripts/deb.sh" "$root/build-deb")
 build="$root/build-deb/build"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+version=$(tarnwick_version)
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -11,7 +11,8 @@
 #   password shows in the output or the release folder.
 # Only committed changes count: the clones are made from HEAD.
 set -euo pipefail
-root=${TARNWICK_ROOT:?}
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/../lib.sh"
 "$root/scripts/deps.sh" build packaging windows win32 e2e release
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-release-check.XXXXXX")
 cleanup() {
@@ -53,7 +54,7 @@ paste "$scratch/dist-1/SHA256SUMS" "$scratch/dist-2/SHA256SUMS" | column -t -s $
 (cd "$scratch/dist-1" && sha256sum -c SHA256SUMS)
 
 echo "--- the zip and the bill of materials"
-version=$(sed -n 's/^project(tarnwick VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+version=$(tarnwick_version)
 /usr/bin/python3 - "$scratch/dist-1/tarnwick-$version-win64.zip" <<'PY'
 import sys, zipfile
 names = sorted(n.split("/", 1)[1] for n in zipfile.ZipFile(sys.argv[1]).namelist())
@@ -66,10 +67,8 @@ schema=$(bash "$root/scripts/cyclonedx-schema.sh")
 echo "--- the MSI under Wine"
 # The inspector as the win32 stage builds it (it reads the window's table), with the
 # shared MinGW GoogleTest that configuring the tests asks for.
-bash "$root/scripts/mingw-gtest.sh"
 tools="$root/build-release/tools"
-cmake -S "$root" -B "$tools" -G Ninja --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DGTest_DIR="$root/build-mingw/googletest/lib/cmake/GTest" >/dev/null
+configure_mingw_tests "$tools" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$tools" -j2 --target inspect >/dev/null
 inspect="$tools/tests/win32/inspect.exe"
 (cd "$root/tests/win32" && TARNWICK_MSI="$scratch/dist-1/tarnwick-$version-win64.msi" \
