@@ -50,14 +50,28 @@ public:
     }
 
 private:
-    static void show(QMessageBox::Icon icon, QWidget* owner, const QString& caption,
-                     const QString& text) {
+    void show(QMessageBox::Icon icon, QWidget* owner, const QString& caption, const QString& text) {
         QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
         // A password can look like markup ("Ab<b>xyz"); it is shown exactly as drawn.
         box.setTextFormat(Qt::PlainText);
+        shareButtonIcon(box.button(QMessageBox::Ok));
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     }
+
+    // Where the style puts icons on dialog buttons, each box's OK button gets a new copy of
+    // the style's icon, and Qt's pixmap cache keeps every copy that is drawn (keyed by the
+    // icon, up to its limit of 10 MiB): the memory grew with every box. One icon serves
+    // every box, kept as Qt keeps the icons of the icon theme.
+    void shareButtonIcon(QAbstractButton* button) {
+        if (!button || button->icon().isNull())
+            return;
+        if (okIcon_.isNull())
+            okIcon_ = button->icon();
+        button->setIcon(okIcon_);
+    }
+
+    QIcon okIcon_;
 };
 
 // Windows lets a plain key act as a control's access key while the focus is on a button,
