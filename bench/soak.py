@@ -108,6 +108,8 @@ class Soak:
             rss = next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
         fds = None if self.wine else len(os.listdir(f"/proc/{pid}/fd"))
         self.points.append({"phase": phase, "count": count, "rss_kib": rss, "fds": fds})
+        print(f"{phase:8} {count:5}  VmRSS {rss} KiB" + (f"  fds {fds}" if fds is not None else ""),
+              flush=True)
 
 
 def run(desktop, command, startdir, logdir, args, env=None):
@@ -173,9 +175,6 @@ def main():
         shutil.rmtree(tmp, ignore_errors=True)
     with open(args.out, "w") as f:
         json.dump({"program": "wine" if args.wine else "linux", "points": points}, f, indent=1)
-    for p in points:
-        print(f"{p['phase']:8} {p['count']:5}  VmRSS {p['rss_kib']} KiB"
-              + (f"  fds {p['fds']}" if p["fds"] is not None else ""))
 
 
 if __name__ == "__main__":

@@ -13,10 +13,12 @@
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QSettings>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
 
 TApplication* Application = nullptr;
@@ -54,24 +56,31 @@ private:
         QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
         // A password can look like markup ("Ab<b>xyz"); it is shown exactly as drawn.
         box.setTextFormat(Qt::PlainText);
-        shareButtonIcon(box.button(QMessageBox::Ok));
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     }
+};
 
-    // Where the style puts icons on dialog buttons, each box's OK button gets a new copy of
-    // the style's icon, and Qt's pixmap cache keeps every copy that is drawn (keyed by the
-    // icon, up to its limit of 10 MiB): the memory grew with every box. One icon serves
-    // every box, kept as Qt keeps the icons of the icon theme.
-    void shareButtonIcon(QAbstractButton* button) {
-        if (!button || button->icon().isNull())
-            return;
-        if (okIcon_.isNull())
-            okIcon_ = button->icon();
-        button->setIcon(okIcon_);
+// Qt's widgets ask the style for a new copy of a standard icon for every box, dialog and file
+// they show, and Qt's pixmap cache keeps each copy that is drawn (keyed by the icon, up to its
+// limit of 10 MiB): the memory grew with every Generate and every Save. Each standard icon is
+// made once and shared, as Qt shares the icons of an icon theme.
+class SharedIconsStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (option)
+            return QProxyStyle::standardIcon(icon, option, widget);
+        auto [it, made] = icons_.try_emplace(icon);
+        if (made)
+            it->second = QProxyStyle::standardIcon(icon, nullptr, widget);
+        return it->second;
     }
 
-    QIcon okIcon_;
+private:
+    mutable std::map<StandardPixmap, QIcon> icons_;
 };
 
 // Windows lets a plain key act as a control's access key while the focus is on a button,
@@ -138,6 +147,7 @@ TApplication::TApplication(int& argc, char** argv)
     setWindowIcon(QIcon(QStringLiteral(":/icons/tarnwick-48.png")));
     keepToolkitSettingsAway();
     installSpinEditAccessibility();
+    setStyle(new SharedIconsStyle(style()->name()));
     title_ = QString::fromStdString(
         rtl::applicationTitle(QDir::toNativeSeparators(applicationFilePath()).toStdString()));
     Application = this;

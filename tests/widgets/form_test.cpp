@@ -13,11 +13,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScopeGuard>
-#include <QStyleFactory>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -56,18 +54,6 @@ QString shownText(QMessageBox* box) {
 QString fromTable(std::string_view s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
-
-// The style of Qt's own X11 theme in this respect: dialog buttons carry icons.
-class ButtonIconsStyle : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override {
-        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
-            return 1;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
 
 QRect rectOf(const layout::Box& b) {
     return {b.left, b.top, b.width, b.height};
@@ -380,32 +366,29 @@ void TestForm::messageBoxHasNoIconAndOneButton() {
     }
 }
 
-// Qt's pixmap cache keeps a copy of every icon it draws, keyed by the icon: a new icon on
-// each box's button made the program's memory grow with every Generate.
-void TestForm::boxesShareOneButtonIcon() {
-    Application->setDialogs(nullptr);
-    const QString styleName = QApplication::style()->name();
-    QApplication::setStyle(new ButtonIconsStyle(QStyleFactory::create(styleName)));
-    const auto restoreStyle = qScopeGuard([&] { QApplication::setStyle(styleName); });
-    std::vector<qint64> icons;
-    for (int i = 0; i < 3; ++i) {
-        const QString problem = qtsupport::inspectModal<QMessageBox>(
-            [&] {
-                if (i == 2)
-                    Application->showException(std::runtime_error("File access denied."));
-                else
-                    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-            },
-            [&](QMessageBox* box) {
-                const QIcon icon = box->button(QMessageBox::Ok)->icon();
-                QVERIFY(!icon.isNull());
-                icons.push_back(icon.cacheKey());
+// Qt's pixmap cache keeps a copy of every icon it draws, keyed by the icon: an icon made
+// anew for each box, dialog and file made the memory grow with every Generate and Save.
+void TestForm::standardIconsAreShared() {
+    QStyle* style = QApplication::style();
+    QCOMPARE(style->standardIcon(QStyle::SP_DialogOkButton).cacheKey(),
+             style->standardIcon(QStyle::SP_DialogOkButton).cacheKey());
+    std::vector<std::vector<qint64>> dialogs;
+    for (int i = 0; i < 2; ++i) {
+        const QString problem = qtsupport::inspectModal<QFileDialog>(
+            [&] { (void)systemDialogs().saveFile(Form1, {}); },
+            [&](QFileDialog* dialog) {
+                std::vector<qint64> icons;
+                for (const auto* button : dialog->findChildren<QAbstractButton*>()) {
+                    if (!button->icon().isNull())
+                        icons.push_back(button->icon().cacheKey());
+                }
+                QVERIFY(!icons.empty());
+                dialogs.push_back(icons);
             });
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
-    QCOMPARE(icons.size(), std::size_t{3});
-    QCOMPARE(icons[1], icons[0]);
-    QCOMPARE(icons[2], icons[0]);
+    QCOMPARE(dialogs.size(), std::size_t{2});
+    QVERIFY(dialogs[1] == dialogs[0]);
 }
 
 void TestForm::saveWithEmptyFieldDoesNothing() {

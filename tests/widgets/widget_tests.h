@@ -26,7 +26,7 @@ private slots:
     void generateSeesClampedLength();
     void generateSeesClampedLengthAfterMenu();
     void messageBoxHasNoIconAndOneButton();
-    void boxesShareOneButtonIcon();
+    void standardIconsAreShared();
 
     void saveWithEmptyFieldDoesNothing();
     void saveCancelledWritesNothing();
