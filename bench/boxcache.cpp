@@ -2,9 +2,9 @@
 // a QMessageBox made, shown, drawn and destroyed COUNT times, as the Generate command does.
 // Where the platform theme puts icons on dialog buttons (Qt's own X11 theme does), each box's
 // OK button gets a new copy of the style's icon, and QPixmapCache keeps every copy drawn,
-// keyed by the icon, until its limit (10 MiB): the heap grows by about 1.5 KiB per box.
-// With --shared-icon every box's button shows one icon, as the program now does, and the
-// heap stays flat.
+// keyed by the icon, until its limit (10 MiB): the heap grows by about 2 KiB per box.
+// With --shared-icon every box's button shows one icon, and the heap stays all but flat
+// (the program shares every standard icon through its style).
 //
 // Usage: boxcache [--shared-icon] [COUNT [EVERY]] (on an X display: QT_QPA_PLATFORM=xcb).
 // Prints the boxes made, the heap in use (mallinfo2) and VmRSS in KiB, every EVERY boxes.
