@@ -3,7 +3,8 @@
 
 Usage: report.py [--smoke] RESULTS_DIR. Reads draw.json and save.json (Google Benchmark),
 batch-<length>-<round>.json (hyperfine), gui-<program>.txt and gui-wine-<program>.txt
-(guiprobe lines) and wine-size (the Windows program's size in bytes).
+(guiprobe lines), wine-size (the Windows program's size in bytes), soak-<program>.json
+(bench/soak.py) and boxcache*.txt (bench/boxcache).
 Targets are reported as met or missed; the exit code never depends on them."""
 
 import glob
@@ -181,6 +182,59 @@ def save_section(out, results):
                "file, each with `fsync`.\n")
 
 
+def growth(points, phase):
+    """Resident memory of one phase: at the end of the warm-up (the first tenth of the
+    commands), at the end, and the growth per 100 commands in between, in KiB."""
+    points = [p for p in points if p["phase"] == phase]
+    last = points[-1]
+    warm = next(p for p in points if p["count"] >= max(last["count"] // 10, 1))
+    per100 = (last["rss_kib"] - warm["rss_kib"]) * 100 / (last["count"] - warm["count"])
+    return warm, last, per100
+
+
+def soak_section(out, results):
+    out.append("### 6. Load held: 1,000 Generates, then 100 Saves, by keyboard\n")
+    out.append("Resident memory (VmRSS) of each program after the warm-up (the first tenth of "
+               "the commands) and at the end, and the growth per 100 commands in between. "
+               "Open descriptors of the Linux program at the start and at the end.\n")
+    out.append("| program | command | count | VmRSS after warm-up (KiB) | at the end (KiB) "
+               "| growth per 100 (KiB) | target ≤ 10 | open descriptors |")
+    out.append("|---|---|---:|---:|---:|---:|---|---|")
+    for name, label in (("linux", "Linux (Qt, X11)"), ("wine", "Windows (Wine)")):
+        with open(os.path.join(results, f"soak-{name}.json")) as f:
+            points = json.load(f)["points"]
+        crash = next((p for p in points if p["phase"] == "crash"), None)
+        for phase, command in (("generate", "Generate"), ("save", "Save")):
+            if phase == "save" and crash:
+                out.append(f"| {label} | {command} | {crash['count']} | | | | **crashed** at "
+                           f"Save {crash['count']} | |")
+                continue
+            warm, last, per100 = growth(points, phase)
+            fds = (f"{points[0]['fds']} → {last['fds']}" if last["fds"] is not None else
+                   "not read; Wine counts no GDI or USER objects (`GetGuiResources`)")
+            out.append(f"| {label} | {command} | {last['count']} | {warm['rss_kib']:,} | "
+                       f"{last['rss_kib']:,} | {per100:+.1f} | {verdict(per100 <= 10)} | "
+                       f"{fds} |")
+    out.append("")
+    rows = []
+    for name, label in (("boxcache", "an icon per box (Qt's default)"),
+                        ("boxcache-shared", "one shared icon")):
+        with open(os.path.join(results, f"{name}.txt")) as f:
+            lines = [line.split() for line in f if line[:1].isdigit()]
+        first = next(line for line in lines if int(line[0]) >= int(lines[-1][0]) // 10)
+        span = int(lines[-1][0]) - int(first[0])
+        rows.append(f"| {label} | {lines[-1][0]} | "
+                    f"{(int(lines[-1][1]) - int(first[1])) * 100 / span:+.1f} | "
+                    f"{(int(lines[-1][2]) - int(first[2])) * 100 / span:+.1f} |")
+    out.append("`boxcache`: Qt message boxes alone, made, drawn and destroyed one after another, "
+               "the OK button's icon made per box or shared; growth per 100 boxes after the "
+               "first tenth.\n")
+    out.append("| OK button | boxes | heap in use (KiB) | VmRSS (KiB) |")
+    out.append("|---|---:|---:|---:|")
+    out.extend(rows)
+    out.append("")
+
+
 def machine(results):
     model = "unknown CPU"
     try:
@@ -208,10 +262,12 @@ def main():
     if SMOKE:
         out.append("**Smoke run with tiny counts: it shows that everything builds and runs; "
                    "its figures say nothing about speed.**\n")
-    for section in (draw_section, batch_section, gui_section, save_section, wine_section):
+    for section in (draw_section, batch_section, gui_section, save_section, wine_section,
+                    soak_section):
         try:
             section(out, results)
-        except (OSError, KeyError, ValueError, ZeroDivisionError, IndexError) as e:
+        except (OSError, KeyError, ValueError, ZeroDivisionError, IndexError,
+                StopIteration) as e:
             out.append(f"({section.__name__.split('_')[0]}: no results: {e})\n")
     print("\n".join(out))
 

@@ -6,10 +6,13 @@
 #      mapped, resident memory once idle, click on "Generate new PW" to the message box;
 #   4. a save to a local file, from the dialog's accept to the file closed on disk;
 #   5. the Windows program (tarnwick.exe, MinGW-w64) against a bare Win32 window built the
-#      same way, both under Wine: the figures of 3, and the exe's size.
-# Usage: scripts/bench.sh [--smoke] [draw] [save] [batch] [window] [wine]
+#      same way, both under Wine: the figures of 3, and the exe's size;
+#   6. soak: both programs driven by keyboard, 1,000 Generates then 100 Saves, resident
+#      memory (and open descriptors on Linux) at fixed points (bench/soak.py), and boxcache,
+#      the Qt program that shows what grew with every message box.
+# Usage: scripts/bench.sh [--smoke] [draw] [save] [batch] [window] [wine] [soak]
 #   --smoke  tiny counts: only checks that everything builds and runs (used by CI);
-#   naming parts runs only those (all five by default).
+#   naming parts runs only those (all six by default).
 # Environment: TARNWICK_BENCH_BUILD (build folder, default build-bench),
 #   TARNWICK_BENCH_ROUNDS (window runs per program, default 15),
 #   TARNWICK_BENCH_APP (another build of the program to measure, a file named tarnwick).
@@ -23,30 +26,32 @@ parts=()
 for arg in "$@"; do
     case "$arg" in
     --smoke) mode=smoke ;;
-    draw | save | batch | window | wine) parts+=("$arg") ;;
+    draw | save | batch | window | wine | soak) parts+=("$arg") ;;
     *)
-        echo "usage: scripts/bench.sh [--smoke] [draw] [save] [batch] [window] [wine]" >&2
+        echo "usage: scripts/bench.sh [--smoke] [draw] [save] [batch] [window] [wine] [soak]" >&2
         exit 2
         ;;
     esac
 done
-[ ${#parts[@]} -gt 0 ] || parts=(draw save batch window wine)
+[ ${#parts[@]} -gt 0 ] || parts=(draw save batch window wine soak)
 want() { [[ " ${parts[*]} " == *" $1 "* ]]; }
 
 if [ "$mode" = smoke ]; then
     draw_reps=1 draw_min_time=0.01 save_reps=1 save_min_time=0.01
     batch_count=200 batch_rounds=1
     gui_rounds=1 gui_clicks=1 gui_idle_ms=200 gui_warmup=0
+    soak_counts=(4 2 4 2)
 else
     draw_reps=15 draw_min_time=0.05 save_reps=5 save_min_time=0.3
     batch_count=5000 batch_rounds=4
     gui_rounds=${TARNWICK_BENCH_ROUNDS:-15} gui_clicks=8 gui_idle_ms=1000 gui_warmup=1
+    soak_counts=(1000 100 100 10) # Generates, a point every 100; Saves, a point every 10
 fi
 
 "$root/scripts/deps.sh" build bench
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_APP=ON \
     -DTARNWICK_BUILD_TESTS=OFF -DTARNWICK_BUILD_BENCH=ON "${cached[@]}" >/dev/null
-cmake --build "$build" --target tarnwick tarnwick_bench pwbatch barewindow guiprobe
+cmake --build "$build" --target tarnwick tarnwick_bench pwbatch barewindow guiprobe boxcache
 
 bin="$build/bench"
 # Another build of the program may be measured in its place; its file must be named
@@ -125,17 +130,40 @@ run_window() {
         -- bash -c window_rounds
 }
 
-# 5. The Windows programs, cross-built in a folder of their own, under Wine.
-run_wine() {
-    local win="$build-win32"
+# The Windows programs, cross-built in a folder of their own.
+build_wine() {
+    win="$build-win32"
     "$root/scripts/deps.sh" windows win32
     # The program as it is released: the win32 thread model.
     configure_win32_program "$root" "$win" -DTARNWICK_BUILD_BENCH=ON "${cached[@]}"
     cmake --build "$win" -j2 --target tarnwick barewindow_win32
+}
+
+# 5. The Windows programs under Wine.
+run_wine() {
+    build_wine
     stat -c %s "$win/app/win32/tarnwick.exe" >"$out/wine-size"
     PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$root/bench/wine_window.py" "$bin/guiprobe" \
         "$win/app/win32/tarnwick.exe" "$win/bench/barewindow_win32.exe" "$out" \
         "$gui_rounds" "$gui_clicks" "$gui_idle_ms" "$gui_warmup"
+}
+
+# 6. Both programs held under load by keyboard, then the Qt message boxes alone, with the
+# button's icon made per box and shared (bench/boxcache.cpp).
+run_soak() {
+    "$root/scripts/deps.sh" e2e
+    build_wine
+    local py=(env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$root/bench/soak.py")
+    "${py[@]}" "$app" "$out/soak-linux.json" "${soak_counts[@]}"
+    "${py[@]}" --wine "$win/app/win32/tarnwick.exe" "$out/soak-wine.json" "${soak_counts[@]}"
+    export out bin boxes=${soak_counts[0]} every=${soak_counts[1]}
+    export -f boxcache_runs
+    PYTHONPATH="$root/tests" /usr/bin/python3 -m harness.display -- bash -c boxcache_runs
+}
+boxcache_runs() { # runs on the private display
+    export QT_QPA_PLATFORM=xcb
+    "$bin/boxcache" "$boxes" "$every" >"$out/boxcache.txt"
+    "$bin/boxcache" --shared-icon "$boxes" "$every" >"$out/boxcache-shared.txt"
 }
 
 for part in "${parts[@]}"; do

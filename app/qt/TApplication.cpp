@@ -15,10 +15,12 @@
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QSettings>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
 
 TApplication* Application = nullptr;
@@ -64,6 +66,28 @@ private:
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     }
+};
+
+// Qt's widgets ask the style for a new copy of a standard icon for every box, dialog and file
+// they show, and Qt's pixmap cache keeps each copy that is drawn (keyed by the icon, up to its
+// limit of 10 MiB): the memory grew with every Generate and every Save. Each standard icon is
+// made once and shared, as Qt shares the icons of an icon theme.
+class SharedIconsStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (option)
+            return QProxyStyle::standardIcon(icon, option, widget);
+        auto [it, made] = icons_.try_emplace(icon);
+        if (made)
+            it->second = QProxyStyle::standardIcon(icon, nullptr, widget);
+        return it->second;
+    }
+
+private:
+    mutable std::map<StandardPixmap, QIcon> icons_;
 };
 
 // Windows lets a plain key act as a control's access key while the focus is on a button,
@@ -130,6 +154,7 @@ TApplication::TApplication(int& argc, char** argv)
     setWindowIcon(QIcon(QStringLiteral(":/icons/tarnwick-48.png")));
     keepToolkitSettingsAway();
     installSpinEditAccessibility();
+    setStyle(new SharedIconsStyle(style()->name()));
     title_ = QString::fromStdString(
         rtl::applicationTitle(QDir::toNativeSeparators(applicationFilePath()).toStdString()));
     Application = this;

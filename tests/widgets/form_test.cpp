@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -363,6 +364,31 @@ void TestForm::messageBoxHasNoIconAndOneButton() {
             });
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
+}
+
+// Qt's pixmap cache keeps a copy of every icon it draws, keyed by the icon: an icon made
+// anew for each box, dialog and file made the memory grow with every Generate and Save.
+void TestForm::standardIconsAreShared() {
+    QStyle* style = QApplication::style();
+    QCOMPARE(style->standardIcon(QStyle::SP_DialogOkButton).cacheKey(),
+             style->standardIcon(QStyle::SP_DialogOkButton).cacheKey());
+    std::vector<std::vector<qint64>> dialogs;
+    for (int i = 0; i < 2; ++i) {
+        const QString problem = qtsupport::inspectModal<QFileDialog>(
+            [&] { (void)systemDialogs().saveFile(Form1, {}); },
+            [&](QFileDialog* dialog) {
+                std::vector<qint64> icons;
+                for (const auto* button : dialog->findChildren<QAbstractButton*>()) {
+                    if (!button->icon().isNull())
+                        icons.push_back(button->icon().cacheKey());
+                }
+                QVERIFY(!icons.empty());
+                dialogs.push_back(icons);
+            });
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    QCOMPARE(dialogs.size(), std::size_t{2});
+    QVERIFY(dialogs[1] == dialogs[0]);
 }
 
 void TestForm::saveWithEmptyFieldDoesNothing() {

@@ -26,6 +26,7 @@ private slots:
     void generateSeesClampedLength();
     void generateSeesClampedLengthAfterMenu();
     void messageBoxHasNoIconAndOneButton();
+    void standardIconsAreShared();
 
     void saveWithEmptyFieldDoesNothing();
     void saveCancelledWritesNothing();
