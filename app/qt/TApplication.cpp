@@ -1,6 +1,7 @@
 #include "TApplication.h"
 
 #include "TSpinEditAccessible.h"
+#include "waylandmodal.h"
 #include "rtl/apptitle.h"
 
 #include <QAbstractButton>
@@ -8,12 +9,19 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSettings>
+#include <QSpacerItem>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +52,7 @@ public:
         // shows: Qt's own, the GTK one and the desktop portal's.
         if (!request.fileName.isEmpty())
             dialog.selectFile(request.fileName);
+        markModalForCompositor(&dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().constFirst();
@@ -56,7 +65,26 @@ private:
         // A password can look like markup ("Ab<b>xyz"); it is shown exactly as drawn.
         box.setTextFormat(Qt::PlainText);
         box.setWindowModality(Qt::ApplicationModal);
+        keepCaptionWhole(box);
+        markModalForCompositor(&box);
         box.exec();
+    }
+
+    // Where Qt draws the title bar itself (Wayland without server-side decorations), it
+    // centres the caption in its 14-pixel font and cuts it where the title-bar buttons
+    // begin, on both sides about 80 pixels from the edge; the box is made wide enough.
+    // QMessageBox sizes itself from its layout, so the width goes in as a spacer.
+    static void keepCaptionWhole(QMessageBox& box) {
+        auto* grid = qobject_cast<QGridLayout*>(box.layout());
+        if (!grid)
+            return;
+        QFont titleFont = QGuiApplication::font();
+        titleFont.setPixelSize(14);
+        constexpr int buttonsAndMargins = 2 * 80;
+        const int width =
+            QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + buttonsAndMargins;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
 };
 
@@ -99,6 +127,40 @@ void keepToolkitSettingsAway() {
     const QString nowhere = QStringLiteral("/dev/null");
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nowhere);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
+}
+
+// A window that a modal box blocks can still be raised and focused by the window system
+// (sway raises a clicked window); the box would then hide behind a window that takes no
+// input. Whenever the blocked window becomes active, the box is put back on top. Wayland
+// lets a client neither raise a window nor take the focus (sway only marks a window that
+// asks as urgent); a window that is shown anew goes on top with the focus, so there the
+// box is hidden and shown again, which keeps it open, in place and modal.
+QPointer<QWidget> activeModalBox; // the modal box that last had the focus
+
+void keepModalBoxOnTop(QObject* receiver) {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* window = qobject_cast<QWidget*>(receiver);
+    if (!modal || !window || !window->isWindow())
+        return;
+    if (window == modal) {
+        activeModalBox = modal;
+        return;
+    }
+    // Only a window that takes the focus from the box, not one that keeps it a moment
+    // longer while the box is being shown.
+    if (activeModalBox != modal || !modal->isVisible() || !modal->windowHandle())
+        return;
+    QTimer::singleShot(0, modal, [modal] {
+        QWindow* handle = modal->windowHandle();
+        if (!handle || !handle->isVisible() || QApplication::activeModalWidget() != modal)
+            return;
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+            handle->setVisible(false);
+            handle->setVisible(true);
+        }
+        modal->raise();
+        modal->activateWindow();
+    });
 }
 
 } // namespace
@@ -171,6 +233,8 @@ void TApplication::runExitProcs() {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        keepModalBoxOnTop(receiver);
     bool handled = false;
     runCommand([&] {
         if (event->type() == QEvent::KeyPress) {
