@@ -4,7 +4,7 @@
 # stage, also one from a process whose exit code a test does not look at.
 set -euo pipefail
 root=${TARNWICK_ROOT:?}
-"$root/scripts/deps.sh" build test e2e hardening
+"$root/scripts/deps.sh" build test e2e wayland hardening
 cd "$root"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
