@@ -1,8 +1,8 @@
 #include "TApplication.h"
 
 #include "TSpinEditAccessible.h"
-#include "waylandmodal.h"
 #include "rtl/apptitle.h"
+#include "waylandmodal.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -20,7 +20,6 @@
 #include <QPointer>
 #include <QSettings>
 #include <QSpacerItem>
-#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -150,17 +149,15 @@ void keepModalBoxOnTop(QObject* receiver) {
     // longer while the box is being shown.
     if (activeModalBox != modal || !modal->isVisible() || !modal->windowHandle())
         return;
-    QTimer::singleShot(0, modal, [modal] {
-        QWindow* handle = modal->windowHandle();
-        if (!handle || !handle->isVisible() || QApplication::activeModalWidget() != modal)
-            return;
-        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-            handle->setVisible(false);
-            handle->setVisible(true);
-        }
-        modal->raise();
-        modal->activateWindow();
-    });
+    QWindow* handle = modal->windowHandle();
+    if (!handle->isVisible())
+        return;
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        handle->setVisible(false);
+        handle->setVisible(true);
+    }
+    modal->raise();
+    modal->activateWindow();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,11 +50,9 @@ bool waylandPluginInstalled() {
         << QLibraryInfo::path(QLibraryInfo::PluginsPath);
     for (const QString& path : libraryPaths)
         folders << path + QStringLiteral("/platforms");
-    for (const QString& folder : folders) {
-        if (!QDir(folder).entryList({QStringLiteral("libqwayland*.so")}, QDir::Files).isEmpty())
-            return true;
-    }
-    return false;
+    return std::ranges::any_of(folders, [](const QString& folder) {
+        return !QDir(folder).entryList({QStringLiteral("libqwayland*.so")}, QDir::Files).isEmpty();
+    });
 }
 
 } // namespace

@@ -11,8 +11,8 @@
 namespace {
 
 void reportNoWindow(const char* reason) {
-    std::fprintf(stderr, "tarnwick: %s\n", reason);
-    std::fflush(stderr);
+    (void)std::fprintf(stderr, "tarnwick: %s\n", reason);
+    (void)std::fflush(stderr);
 }
 
 QtMessageHandler qtHandler = nullptr;

@@ -216,8 +216,24 @@ class MutterTest(WaylandTestCase):
         cls.start(Mutter(cls.display).start())
 
     def type_and_return(self, text):
-        self.desktop.keys("ctrl+a")
-        self.desktop.type(text)
+        """Types over the focused field of the save dialog; under load the nested
+        compositor can lose a typed key, so the field's text is checked (and typed again)
+        before Return."""
+        dialog = self.programs[-1].active(atspi.role.DIALOG, SAVE_DIALOG)
+
+        def typed():
+            field = next((n for n in atspi.descendants(dialog)
+                          if n.getRole() == atspi.role.TEXT
+                          and atspi.state.FOCUSED in atspi.states(n)), None)
+            return field is not None and atspi.text_of(field) == text
+        for _ in range(3):
+            self.desktop.keys("ctrl+a")
+            self.desktop.type(text)
+            try:
+                atspi.wait_for("the typed name", typed, timeout=5)
+                break
+            except TimeoutError:
+                continue
         self.desktop.keys("Return")
 
     def settled_pixels(self):

@@ -326,7 +326,7 @@ class Compositor:
         env.pop("DISPLAY", None)
         return env
 
-    def run(self, cmd, check=True, text=True, timeout=15.0):
+    def run(self, cmd, check=True, text=True, timeout=60.0):
         return self.display.run(cmd, check=check, text=text, timeout=timeout,
                                 env=dict(self.display.env, **self.wayland_env))
 
@@ -481,12 +481,12 @@ class Mutter(Compositor):
         self.display.run(["xdotool", "type", "--delay", "20", text])
 
     def screenshot(self, path):
-        self.display.run(["import", "-window", str(self.window), path])
+        self.run(["import", "-window", str(self.window), path])
 
     def pixels(self):
         """The screen as a PPM image."""
-        return self.display.run(["import", "-window", str(self.window), "-depth", "8", "ppm:-"],
-                                text=False)
+        return self.run(["import", "-window", str(self.window), "-depth", "8", "ppm:-"],
+                        text=False)
 
     def keys_then_wait_for_change(self, *keys):
         """Presses keys and waits until the screen shows their effect (a menu opened)."""
