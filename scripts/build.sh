@@ -5,7 +5,7 @@
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/lib.sh"
-"$root/scripts/deps.sh" build test e2e
+"$root/scripts/deps.sh" build test e2e wayland
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARNWICK_BUILD_APP=ON -DTARNWICK_BUILD_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${cached[@]}" >/dev/null
 cmake --build "$root/build"

@@ -4,19 +4,26 @@
 #include "app/common/unit1.h"
 #include "rtl/apptitle.h"
 #include "secretcopy.h"
+#include "waylandmodal.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QSettings>
+#include <QSpacerItem>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +56,7 @@ public:
         // shows: Qt's own, the GTK one and the desktop portal's.
         if (!request.fileName.isEmpty())
             dialog.selectFile(request.fileName);
+        markModalForCompositor(&dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().constFirst();
@@ -64,7 +72,26 @@ private:
         if (secret)
             marked.watchBox(&box);
         box.setWindowModality(Qt::ApplicationModal);
+        keepCaptionWhole(box);
+        markModalForCompositor(&box);
         box.exec();
+    }
+
+    // Where Qt draws the title bar itself (Wayland without server-side decorations), it
+    // centres the caption in its 14-pixel font and cuts it where the title-bar buttons
+    // begin, on both sides about 80 pixels from the edge; the box is made wide enough.
+    // QMessageBox sizes itself from its layout, so the width goes in as a spacer.
+    static void keepCaptionWhole(QMessageBox& box) {
+        auto* grid = qobject_cast<QGridLayout*>(box.layout());
+        if (!grid)
+            return;
+        QFont titleFont = QGuiApplication::font();
+        titleFont.setPixelSize(14);
+        constexpr int buttonsAndMargins = 2 * 80;
+        const int width =
+            QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + buttonsAndMargins;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
 };
 
@@ -131,6 +158,38 @@ void keepToolkitSettingsAway() {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
 }
 
+// A window that a modal box blocks can still be raised and focused by the window system
+// (sway raises a clicked window); the box would then hide behind a window that takes no
+// input. Whenever the blocked window becomes active, the box is put back on top. Wayland
+// lets a client neither raise a window nor take the focus (sway only marks a window that
+// asks as urgent); a window that is shown anew goes on top with the focus, so there the
+// box is hidden and shown again, which keeps it open, in place and modal.
+QPointer<QWidget> activeModalBox; // the modal box that last had the focus
+
+void keepModalBoxOnTop(QObject* receiver) {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* window = qobject_cast<QWidget*>(receiver);
+    if (!modal || !window || !window->isWindow())
+        return;
+    if (window == modal) {
+        activeModalBox = modal;
+        return;
+    }
+    // Only a window that takes the focus from the box, not one that keeps it a moment
+    // longer while the box is being shown.
+    if (activeModalBox != modal || !modal->isVisible() || !modal->windowHandle())
+        return;
+    QWindow* handle = modal->windowHandle();
+    if (!handle->isVisible())
+        return;
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        handle->setVisible(false);
+        handle->setVisible(true);
+    }
+    modal->raise();
+    modal->activateWindow();
+}
+
 } // namespace
 
 DialogProvider& systemDialogs() {
@@ -194,6 +253,8 @@ void TApplication::halt() {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        keepModalBoxOnTop(receiver);
     bool handled = false;
     runCommand([&] {
         if (event->type() == QEvent::KeyPress) {

@@ -5,7 +5,7 @@
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/../lib.sh"
-"$root/scripts/deps.sh" build test e2e hardening
+"$root/scripts/deps.sh" build test e2e wayland hardening
 cd "$root"
 cmake --preset asan "${cached[@]}" >/dev/null
 cmake --build --preset asan

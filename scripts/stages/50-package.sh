@@ -27,7 +27,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
     [[ "$depends" == *"$lib ("* ]] || { echo "Depends lacks $lib" >&2; exit 1; }
 done
-[ "$(dpkg-deb -f "$deb" Recommends)" = fonts-wine ] || { echo "fonts-wine is not recommended" >&2; exit 1; }
+[ "$(dpkg-deb -f "$deb" Recommends)" = "fonts-wine, qt6-wayland" ] ||
+    { echo "Recommends is not fonts-wine and qt6-wayland" >&2; exit 1; }
 [ -z "$(dpkg-deb -f "$deb" Homepage)" ] || { echo "the package names a homepage" >&2; exit 1; }
 
 echo "--- apt resolves the package's dependencies (simulated: nothing is installed)"

@@ -283,6 +283,218 @@ class Display:
         self.run(["import", "-window", str(window), path])
 
 
+# --- Wayland compositors on top of a Display ------------------------------------------
+#
+# The Display still gives the session bus (accessibility), the home folder and, for
+# mutter, the X server it runs nested in. Programs run with DISPLAY unset and `env`'s
+# WAYLAND_DISPLAY, a socket path, so they reach the compositor whoever runs it.
+
+WAYLAND_SCREEN = (1280, 1000)
+
+
+def _unprivileged():
+    """setpriv's arguments that run a command as "nobody" when we are root (sway refuses
+    to run as root), or nothing."""
+    if os.geteuid() != 0:
+        return []
+    return ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+class Compositor:
+    """A Wayland compositor; `env` is what a program needs on top of the Display's."""
+
+    TOOLS = ()
+
+    def __init__(self, display):
+        missing = [t for t in self.TOOLS if shutil.which(t) is None]
+        if missing:
+            raise DisplayError("missing tools: " + ", ".join(missing) +
+                               " (install with scripts/deps.sh wayland)")
+        self.display = display
+        self.folder = tempfile.mkdtemp(prefix=f"tarnwick-{self.NAME}-")
+        os.chmod(self.folder, 0o755)
+        self.runtime = os.path.join(self.folder, "runtime")
+        os.mkdir(self.runtime, 0o700)
+        self.log = os.path.join(display.log_dir, f"{self.NAME}.log")
+        self.proc = None
+        self.wayland_env = {}
+
+    @property
+    def env(self):
+        """The Display's environment for a program on this compositor, without DISPLAY."""
+        env = dict(self.display.env, **self.wayland_env)
+        env.pop("DISPLAY", None)
+        return env
+
+    def run(self, cmd, check=True, text=True, timeout=60.0):
+        return self.display.run(cmd, check=check, text=text, timeout=timeout,
+                                env=dict(self.display.env, **self.wayland_env))
+
+    def _wait_socket(self):
+        def ready():
+            if self.proc.poll() is not None:
+                raise DisplayError(f"{self.NAME} ended at start with code "
+                                   f"{self.proc.returncode}: " + self.logs())
+            names = [n for n in os.listdir(self.runtime) if n.startswith("wayland-")
+                     and not n.endswith(".lock")] if os.access(self.runtime, os.R_OK) else []
+            return names[0] if names else None
+        name = wait_until(ready, f"{self.NAME}'s Wayland socket", START_TIMEOUT, 0.1)
+        self.wayland_env["WAYLAND_DISPLAY"] = os.path.join(self.runtime, name)
+
+    def logs(self):
+        try:
+            with open(self.log, errors="replace") as f:
+                return "\n".join(f.read().splitlines()[-15:])
+        except OSError:
+            return ""
+
+    def close(self):
+        if self.proc is not None:
+            stop_group(self.proc)
+            self.proc = None
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class Sway(Compositor):
+    """sway, headless, with one output of WAYLAND_SCREEN at `scale`. Windows float, as
+    under a stacking desktop. Keys through wtype, windows and the pointer through swaymsg,
+    the clipboard through wl-paste, screenshots through grim."""
+
+    NAME = "sway"
+    TOOLS = ("sway", "swaymsg", "wtype", "grim", "wl-paste", "setpriv")
+
+    def start(self, scale=1):
+        try:
+            self._start(scale)
+            return self
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, scale):
+        config = os.path.join(self.folder, "config")
+        width, height = WAYLAND_SCREEN
+        with open(config, "w") as f:
+            f.write(f"output HEADLESS-1 mode {width}x{height} position 0 0 scale {scale}\n"
+                    "xwayland disable\n"
+                    'for_window [app_id=".*"] floating enable\n')
+        if os.geteuid() == 0:
+            for path in (self.folder, self.runtime, config):
+                os.chown(path, 65534, 65534)
+        env = {"PATH": self.display.env["PATH"], "HOME": self.folder,
+               "XDG_RUNTIME_DIR": self.runtime, "WLR_BACKENDS": "headless",
+               "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
+        self.proc = spawn(_unprivileged() + ["sway", "-c", config], env, self.log)
+        self._wait_socket()
+
+        def ipc():
+            names = [n for n in os.listdir(self.runtime) if n.startswith("sway-ipc.")]
+            return os.path.join(self.runtime, names[0]) if names else None
+        self.wayland_env["SWAYSOCK"] = wait_until(ipc, "sway's IPC socket", START_TIMEOUT, 0.1)
+        wait_until(lambda: self.run(["swaymsg", "-t", "get_outputs"], check=False),
+                   "sway to answer", START_TIMEOUT, 0.1)
+
+    def msg(self, *command):
+        return self.run(["swaymsg", *command])
+
+    def windows(self, pid):
+        """The program's windows, from sway's tree: dicts with name, focused, and rect
+        (the frame on the screen) and geometry (the window's own size)."""
+        import json
+        found = []
+
+        def walk(node):
+            if node.get("pid") == pid:
+                found.append(node)
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+        walk(json.loads(self.msg("-t", "get_tree")))
+        return found
+
+    def keys(self, *args):
+        """wtype with these arguments: one call for a whole sequence, as each call adds
+        and removes a keyboard, which closes an open menu. The first key waits until the
+        program has taken the new keyboard's keymap, else it is lost."""
+        self.run(["wtype", "-s", "300", *map(str, args)])
+
+    def click(self, x, y):
+        self.msg(f"seat - cursor set {x} {y}")
+        self.msg("seat - cursor press button1")
+        self.msg("seat - cursor release button1")
+
+    def clipboard(self):
+        out = subprocess.run(["wl-paste", "--no-newline"], capture_output=True, timeout=15,
+                             env=dict(self.display.env, **self.wayland_env))
+        return out.stdout.decode() if out.returncode == 0 else None
+
+    def screenshot(self, path):
+        self.run(["grim", path])
+
+
+class Mutter(Compositor):
+    """GNOME's compositor, mutter, nested in the Display's X server with one virtual
+    monitor of WAYLAND_SCREEN. Keys go through xdotool to its X window, screenshots are
+    taken of that window."""
+
+    NAME = "mutter"
+    TOOLS = ("mutter", "xdotool", "import")
+
+    def start(self):
+        try:
+            self._start()
+            return self
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self):
+        width, height = WAYLAND_SCREEN
+        env = dict(self.display.env, XDG_RUNTIME_DIR=self.runtime,
+                   MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{width}x{height}")
+        self.proc = spawn(["mutter", "--nested", "--wayland", "--no-x11",
+                           "--wayland-display=wayland-tarnwick"], env, self.log)
+        self._wait_socket()
+
+        def window():
+            out = self.display.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                    str(self.proc.pid)], check=False)
+            return int(out.split()[0]) if out.split() else None
+        self.window = wait_until(window, "mutter's window", START_TIMEOUT, 0.1)
+        self.display.run(["xdotool", "windowmove", "--sync", str(self.window), "0", "0"])
+
+    def focus(self):
+        self.display.run(["xdotool", "windowactivate", "--sync", str(self.window)])
+
+    def keys(self, *keys):
+        """xdotool key names, pressed in turn into mutter's window."""
+        self.focus()
+        self.display.run(["xdotool", "key", "--clearmodifiers", *keys])
+
+    def type(self, text):
+        self.focus()
+        self.display.run(["xdotool", "type", "--delay", "20", text])
+
+    def screenshot(self, path):
+        self.run(["import", "-window", str(self.window), path])
+
+    def pixels(self):
+        """The screen as a PPM image."""
+        return self.run(["import", "-window", str(self.window), "-depth", "8", "ppm:-"],
+                        text=False)
+
+    def keys_then_wait_for_change(self, *keys):
+        """Presses keys and waits until the screen shows their effect (a menu opened)."""
+        before = self.pixels()
+        self.keys(*keys)
+        wait_until(lambda: self.pixels() != before, f"{keys} to change the screen", 15.0, 0.1)
+
+
 def main(argv):
     parser = argparse.ArgumentParser(prog="python3 -m harness.display",
                                      description="Runs a command on a private display.")

@@ -112,6 +112,36 @@ class Tarnwick(Program):
         return atspi.wait_for("the box's text", lambda: [t for t in atspi.labels(box) if t])[0]
 
 
+class WaylandTarnwick(Tarnwick):
+    """One run of Tarnwick natively on a Wayland compositor (harness.display.Sway or
+    Mutter). The accessibility tree puts every window at (0, 0) there, so windows are
+    found by their role, name and state, and driven by keyboard and the compositor."""
+
+    def __init__(self, compositor, command, cwd, log_dir, env=None):
+        super().__init__(compositor, command, cwd, log_dir,
+                         env=dict({"QT_QPA_PLATFORM": "wayland"}, **(env or {})))
+
+    def active(self, role, name, timeout=atspi.TIMEOUT):
+        """The window with this role and name, once it has the keyboard focus."""
+        def found():
+            self.check_alive()
+            node = atspi.first(self.app(), role, name)
+            return node if node is not None and atspi.state.ACTIVE in atspi.states(node) \
+                else None
+        return atspi.wait_for(f"{name!r} to have the focus", found, timeout)
+
+    def main_window(self):
+        return self.active(atspi.role.FRAME, layout()["title"])
+
+    def gone(self, role, name):
+        atspi.wait_for(f"{name!r} to close", lambda: atspi.first(self.app(), role, name) is None)
+
+    def size(self, node):
+        """An object's size in logical pixels (its position is not known)."""
+        box = node.queryComponent().getExtents(atspi.pyatspi.DESKTOP_COORDS)
+        return box.width, box.height
+
+
 _display = None
 
 
