@@ -14,13 +14,19 @@ source "$(dirname "$0")/lib.sh"
 dest=${1:?usage: scripts/wine-prefix.sh PREFIX [--serve]}
 template="$root/build-mingw/wine-prefix"
 stamp="$template.stamp"
-want="$("$wine" --version) uid $(id -u)"
+want="$("$wine" --version) uid $(id -u) own home"
 if [ ! -d "$template" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$want" ]; then
     echo "Setting up the shared Wine prefix in $template"
-    rm -rf "$template" "$stamp"
-    mkdir -p "$template"
+    rm -rf "$template" "$template.home" "$stamp"
+    mkdir -p "$template" "$template.home"
     (
         wine_env "$template"
+        # wineboot links the prefix's Desktop and Documents to folders of HOME: a home of
+        # the template's own outlives the caller's (a private display's HOME is removed
+        # with it, and a dangling Desktop made every save dialog crash), and keeps Wine's
+        # menu entries out of the user's.
+        export HOME="$template.home"
+        unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
         "$wine" wineboot --init >/dev/null 2>&1
         "$wineserver" -w
     )
