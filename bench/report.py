@@ -203,12 +203,7 @@ def soak_section(out, results):
     for name, label in (("linux", "Linux (Qt, X11)"), ("wine", "Windows (Wine)")):
         with open(os.path.join(results, f"soak-{name}.json")) as f:
             points = json.load(f)["points"]
-        crash = next((p for p in points if p["phase"] == "crash"), None)
         for phase, command in (("generate", "Generate"), ("save", "Save")):
-            if phase == "save" and crash:
-                out.append(f"| {label} | {command} | {crash['count']} | | | | **crashed** at "
-                           f"Save {crash['count']} | |")
-                continue
             warm, last, per100 = growth(points, phase)
             fds = (f"{points[0]['fds']} → {last['fds']}" if last["fds"] is not None else
                    "not read; Wine counts no GDI or USER objects (`GetGuiResources`)")

@@ -76,10 +76,6 @@ class Soak:
                    "the File menu to open", TIMEOUT)
         d.key("s")
         self.wait_active(lambda t: t not in (None, MAIN_TITLE), "the save dialog to be active")
-        if self.wine:
-            # Wine's save dialog is active before it has built its controls; keys sent
-            # earlier crashed it at times (a null read in the dialog, not yet understood).
-            time.sleep(0.5)
         d.key("ctrl+a")
         d.xdotool("type", "--delay", "10", name)
         d.key("Return")
@@ -129,17 +125,7 @@ def run(desktop, command, startdir, logdir, args, env=None):
                 soak.point("generate", i)
         soak.point("save", 0)
         for i in range(1, args.saves + 1):
-            try:
-                soak.save(NAMES[i % 2])
-            except (AssertionError, TimeoutError):
-                if not args.wine or program.alive():
-                    raise
-                # The Windows program has crashed under Wine in the save dialog: the table
-                # says so rather than the stage failing on it.
-                print(f"soak: the program crashed at Save {i}:\n{program.output()}",
-                      file=sys.stderr)
-                soak.points.append({"phase": "crash", "count": i})
-                return soak.points
+            soak.save(NAMES[i % 2])
             if i % args.save_every == 0:
                 soak.point("save", i)
         missing = [n for n in NAMES[:args.saves]

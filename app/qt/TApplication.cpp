@@ -213,7 +213,10 @@ TApplication::TApplication(int& argc, char** argv)
     setWindowIcon(QIcon(QStringLiteral(":/icons/tarnwick-48.png")));
     keepToolkitSettingsAway();
     installSpinEditAccessibility();
-    setStyle(new SharedIconsStyle(style()->name()));
+    // QApplication owns its style; as a child of the application it is also seen to.
+    auto* shared = new SharedIconsStyle(style()->name());
+    shared->setParent(this);
+    setStyle(shared);
     title_ = QString::fromStdString(
         rtl::applicationTitle(QDir::toNativeSeparators(applicationFilePath()).toStdString()));
     Application = this;
