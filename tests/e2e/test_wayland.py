@@ -187,8 +187,10 @@ def changed_area(before, after, outside=None):
         for path, data in zip(paths, (before, after)):
             with open(path, "wb") as f:
                 f.write(data)
+        # The opening drops what is smaller than a window: mutter's pointer, which it draws
+        # anew wherever it repaints.
         cmd = ["convert", *paths, "-compose", "difference", "-composite", "-colorspace", "gray",
-               "-threshold", "12%"]
+               "-threshold", "12%", "-morphology", "Open", "Square:12"]
         if outside:
             cmd += ["-fill", "black", "-draw", "rectangle %d,%d %d,%d" % outside]
         out = subprocess.run(cmd + ["-format", "%@", "info:"], capture_output=True, text=True,
@@ -251,8 +253,8 @@ class MutterTest(WaylandTestCase):
         """Starts the program; the program and its main window's area on the screen."""
         empty = self.settled_pixels()
         program = self.launch()
-        main = changed_area(empty, self.settled_pixels())
-        self.assertIsNotNone(main)
+        main = wait_until(lambda: changed_area(empty, self.settled_pixels()),
+                          "the window on the screen", 15.0, 0.3)
         return program, main
 
     def test_generate_by_keyboard_shows_the_box_over_the_window_with_its_caption_whole(self):
