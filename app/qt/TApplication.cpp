@@ -171,6 +171,10 @@ void keepModalBoxOnTop(QObject* receiver) {
     auto* window = qobject_cast<QWidget*>(receiver);
     if (!modal || !window || !window->isWindow())
         return;
+    // A popup of the modal window itself (the save dialog's completer) is no window that
+    // the modal one blocks.
+    if (window != modal && window->windowType() != Qt::Window)
+        return;
     if (window == modal) {
         activeModalBox = modal;
         return;

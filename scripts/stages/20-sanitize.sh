@@ -5,7 +5,7 @@
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/../lib.sh"
-"$root/scripts/deps.sh" build test e2e wayland hardening
+"$root/scripts/deps.sh" build test e2e hardening
 cd "$root"
 cmake --preset asan "${cached[@]}" >/dev/null
 cmake --build --preset asan
@@ -17,7 +17,10 @@ mkdir -p "$reports"
 export ASAN_OPTIONS="log_path=$reports/asan"
 export UBSAN_OPTIONS="log_path=$reports/ubsan"
 status=0
-ctest --preset asan || status=$?
+# The Wayland tests run in the main stage only: the harness's compositors start the program
+# without the preset's sanitizer settings, and at exit Qt 6.4's Wayland plugin leaves
+# proxies that LeakSanitizer sees only as callocs of libwayland-client.
+ctest --preset asan -E '^e2e_wayland$' || status=$?
 
 shopt -s nullglob
 found=("$reports"/*)

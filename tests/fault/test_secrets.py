@@ -109,6 +109,9 @@ class CoreFileTest(TarnwickTestCase):
         # elsewhere: only a plain name puts it in the working folder, where this looks.
         if pattern.startswith("|") or "/" in pattern:
             self.skipTest(f"kernel.core_pattern is {pattern!r}, not a plain file name")
+        with open(self.bin_path, "rb") as f:
+            if b"__asan_init" in f.read():
+                self.skipTest("AddressSanitizer handles SIGSEGV itself and never dumps core")
         program = self.launch()
         self.generate(program)
         os.kill(program.pid, signal.SIGSEGV)
