@@ -477,8 +477,10 @@ class Mutter(Compositor):
         self.display.run(["xdotool", "key", "--clearmodifiers", *keys])
 
     def type(self, text):
+        # Typed faster, the nested mutter lost letters of a long file name now and then
+        # (and the dialog saved "mailxt"), most often under load.
         self.focus()
-        self.display.run(["xdotool", "type", "--delay", "20", text])
+        self.display.run(["xdotool", "type", "--delay", "80", text])
 
     def screenshot(self, path):
         self.run(["import", "-window", str(self.window), path])
