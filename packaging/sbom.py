@@ -32,7 +32,7 @@ import zipfile
 
 import thirdparty
 
-SPEC = "1.6"
+CYCLONEDX_VERSION = "1.6"
 SCHEMA = "bom-1.6.SNAPSHOT.schema.json"
 NOT_DESCRIBED = ("SHA256SUMS", "SHA256SUMS.asc")
 
@@ -172,7 +172,7 @@ def describe(dist, names, version, linked, package_info=thirdparty.package_info,
                                             datetime.timezone.utc)
     bom = {
         "bomFormat": "CycloneDX",
-        "specVersion": SPEC,
+        "specVersion": CYCLONEDX_VERSION,
         "serialNumber": "",
         "version": 1,
         "metadata": {
