@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Tarnwick in build-run/ (the program only; the tests' build/ is left alone) and
-# starts it from the current folder.
+# starts it from the current folder. Without a usable display the program itself says why
+# and ends with 1.
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -9,8 +10,4 @@ build="$root/build-run"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_BUILD_TESTS=OFF \
     "${cached[@]}" >/dev/null
 cmake --build "$build" --target tarnwick
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "tarnwick: no display: set DISPLAY or WAYLAND_DISPLAY to start the program." >&2
-    exit 1
-fi
 exec "$build/app/qt/tarnwick"
