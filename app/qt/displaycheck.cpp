@@ -73,12 +73,16 @@ Facts gather() {
     }
     // libwayland's own rule for the socket's path.
     facts.waylandName = waylandName.empty() ? "wayland-0" : waylandName;
+    // An X11 start asks nothing of Wayland: no connection, no look into Qt's plugins.
+    if (std::ranges::none_of(facts.platforms,
+                             [](const std::string& name) { return name.rfind("wayland", 0) == 0; }))
+        return facts;
     const std::string runtimeDir = env("XDG_RUNTIME_DIR");
     if (facts.waylandName.front() == '/')
         facts.waylandAnswers = socketAnswers(facts.waylandName);
     else if (!runtimeDir.empty())
         facts.waylandAnswers = socketAnswers(runtimeDir + "/" + facts.waylandName);
-    facts.waylandPlugin = waylandPluginInstalled();
+    facts.waylandPlugin = facts.waylandAnswers && waylandPluginInstalled();
     return facts;
 }
 

@@ -12,8 +12,10 @@ namespace displaycheck {
 struct Facts {
     std::vector<std::string> platforms; // in the order Qt tries them
     std::string waylandName;            // the Wayland display Qt's plugin would connect to
-    bool waylandAnswers = false;        // its socket accepts a connection
+    bool waylandAnswers = false;        // its socket accepts a connection (asked only
+                                        // where a Wayland platform is wanted)
     bool waylandPlugin = false;         // Qt's Wayland platform plugin is where Qt looks
+                                        // (looked for only where the display answers)
     bool x11Set = false;                // DISPLAY names an X display
 };
 
