@@ -200,9 +200,13 @@ def soak_section(out, results):
     out.append("| program | command | count | VmRSS after warm-up (KiB) | at the end (KiB) "
                "| growth per 100 (KiB) | target ≤ 10 | open descriptors |")
     out.append("|---|---|---:|---:|---:|---:|---|---|")
+    clicked = {}
     for name, label in (("linux", "Linux (Qt, X11)"), ("wine", "Windows (Wine)")):
         with open(os.path.join(results, f"soak-{name}.json")) as f:
-            points = json.load(f)["points"]
+            soak = json.load(f)
+        points = soak["points"]
+        if name == "wine":
+            clicked[f"`tarnwick.exe` ({label})"] = soak["boxes_clicked"]
         for phase, command in (("generate", "Generate"), ("save", "Save")):
             warm, last, per100 = growth(points, phase)
             fds = (f"{points[0]['fds']} → {last['fds']}" if last["fds"] is not None else
@@ -211,6 +215,14 @@ def soak_section(out, results):
                        f"{last['rss_kib']:,} | {per100:+.1f} | {verdict(per100 <= 10)} | "
                        f"{fds} |")
     out.append("")
+    with open(os.path.join(results, "soak-boxstall.json")) as f:
+        bare = json.load(f)
+    generates = max(p["count"] for p in bare["points"] if p["phase"] == "generate")
+    clicked[f"`boxstall_win32.exe` (a bare window, {generates} boxes)"] = bare["boxes_clicked"]
+    out.append("Boxes that came up blank and without the window manager's focus, brought "
+               "forward by a click on their title (a fault of Wine 8 that the bare "
+               "`bench/boxstall_win32.cpp` shows as well): "
+               + ", ".join(f"{label} {n}" for label, n in clicked.items()) + ".\n")
     rows = []
     for name, label in (("boxcache", "an icon per box (Qt's default)"),
                         ("boxcache-shared", "one shared icon")):

@@ -3,12 +3,18 @@
 and reads its resident memory (and, for the Linux program, its open descriptors) at fixed
 points.
 
-Usage: soak.py [--wine] PROGRAM OUT_JSON GENERATES EVERY SAVES SAVE_EVERY
+Usage: soak.py [--wine] [--title T --box-title B --no-tab]
+               PROGRAM OUT_JSON GENERATES EVERY SAVES SAVE_EVERY
 
 On a private desktop (tests/harness; for --wine also a Wine prefix of tests/win32/wine.py
 with a server of its own) the program starts in a fresh temporary folder. Tab moves the
 focus to "Generate new PW"; then GENERATES times: Space, wait for the box to be active,
-Enter, wait for the main window to be active. Then SAVES times: File > Save Password by
+Enter, wait for the main window to be active.
+
+Under Wine 8 a box now and then comes up blank and without the window manager's focus
+(bench/boxstall_win32.cpp shows it with a bare window: --title "Box stall" --box-title
+boxstall --no-tab). Such a box is brought forward as a user would, by a click on its
+title, and counted; the count is part of the results. Then SAVES times: File > Save Password by
 keyboard, the name typed over the dialog's file name, Enter; the names alternate between
 two files in the start-up folder, where the dialog opens. A point is read before the first
 command and after every EVERY Generates and every SAVE_EVERY Saves, once the main window
@@ -29,9 +35,10 @@ sys.path[:0] = [TESTS, os.path.join(TESTS, "win32")]
 from harness.display import Display, wait_until  # noqa: E402
 from harness.program import Desktop, Program  # noqa: E402
 
-MAIN_TITLE = "Tarnwick 2017"
+MAIN_TITLE = "Tarnwick 2017"  # the titles of the program's windows, unless given
 BOX_TITLE = "tarnwick"
 TIMEOUT = 20.0
+STALL = 5.0  # a box that is not active by then is taken for one that came up blank
 NAMES = ("soak-a.txt", "soak-b.txt")
 
 
@@ -42,6 +49,7 @@ class Soak:
         self.wine = wine
         self.pid = None
         self.points = []
+        self.boxes_clicked = 0
 
     def active_title(self):
         out = subprocess.run(["xdotool", "getactivewindow", "getwindowname"],
@@ -64,9 +72,37 @@ class Soak:
 
     def generate(self):
         self.desktop.key("space")
-        self.wait_active(lambda t: t == BOX_TITLE, "the box to be active")
+        self.box_active()
         self.desktop.key("Return")
         self.main_active()
+
+    def box_active(self):
+        def active(timeout):
+            self.wait_active(lambda t: t == BOX_TITLE, "the box to be active", timeout)
+        if not self.wine:
+            active(TIMEOUT)
+            return
+        try:
+            active(STALL)
+        except TimeoutError:
+            d = self.desktop
+            boxes = [w for w in d.visible_windows()
+                     if d.window_title(w) == BOX_TITLE and not d.is_popup(w)]
+            if len(boxes) != 1:
+                raise
+            self.boxes_clicked += 1
+            print(f"a box came up inactive; clicked on its title ({self.boxes_clicked})",
+                  flush=True)
+            x, y, width = self.client_origin(boxes[0])
+            top = int(d.run(["xprop", "-id", str(boxes[0]), "-notype", "_NET_FRAME_EXTENTS"])
+                      .split("=")[1].split(",")[2])
+            d.click(x + width // 2, y - top // 2)
+            active(TIMEOUT)
+
+    def client_origin(self, wid):
+        out = self.desktop.run(["xdotool", "getwindowgeometry", "--shell", str(wid)])
+        g = dict(line.split("=", 1) for line in out.split())
+        return int(g["X"]), int(g["Y"]), int(g["WIDTH"])
 
     def save(self, name):
         d = self.desktop
@@ -117,7 +153,8 @@ def run(desktop, command, startdir, logdir, args, env=None):
     soak = Soak(desktop, program, args.wine)
     try:
         soak.main_active(timeout=120)  # a new Wine server also starts its desktop process
-        desktop.key("Tab")  # from the password field to the button
+        if not args.no_tab:
+            desktop.key("Tab")  # from the password field to the button
         soak.point("generate", 0)
         for i in range(1, args.generates + 1):
             soak.generate()
@@ -140,17 +177,22 @@ def run(desktop, command, startdir, logdir, args, env=None):
         raise
     finally:
         program.stop()
-    return soak.points
+    return soak.points, soak.boxes_clicked
 
 
 def main():
+    global MAIN_TITLE, BOX_TITLE
     parser = argparse.ArgumentParser()
     parser.add_argument("--wine", action="store_true")
+    parser.add_argument("--title", default=MAIN_TITLE)
+    parser.add_argument("--box-title", default=BOX_TITLE)
+    parser.add_argument("--no-tab", action="store_true", help="the window takes Space itself")
     parser.add_argument("program")
     parser.add_argument("out")
     for name in ("generates", "every", "saves", "save_every"):
         parser.add_argument(name, type=int)
     args = parser.parse_args()
+    MAIN_TITLE, BOX_TITLE = args.title, args.box_title
     args.program = os.path.abspath(args.program)
     logdir = os.path.dirname(os.path.abspath(args.out))
     tmp = tempfile.mkdtemp(prefix="tarnwick-soak-")
@@ -163,18 +205,19 @@ def main():
                 subprocess.run([wine.WINESERVER, "-p"], env=desktop.env, check=True,
                                timeout=60)
                 try:
-                    points = run(desktop, [wine.WINE, args.program], tmp, logdir, args)
+                    points, clicked = run(desktop, [wine.WINE, args.program], tmp, logdir, args)
                 finally:
                     subprocess.run([wine.WINESERVER, "-k"], env=desktop.env,
                                    capture_output=True)
             else:
-                points = run(desktop, [args.program], tmp, logdir, args,
-                             {"QT_QPA_PLATFORM": "xcb"})
+                points, clicked = run(desktop, [args.program], tmp, logdir, args,
+                                      {"QT_QPA_PLATFORM": "xcb"})
             desktop.close()
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     with open(args.out, "w") as f:
-        json.dump({"program": "wine" if args.wine else "linux", "points": points}, f, indent=1)
+        json.dump({"program": "wine" if args.wine else "linux", "points": points,
+                   "boxes_clicked": clicked}, f, indent=1)
 
 
 if __name__ == "__main__":

@@ -8,8 +8,10 @@
 #   5. the Windows program (tarnwick.exe, MinGW-w64) against a bare Win32 window built the
 #      same way, both under Wine: the figures of 3, and the exe's size;
 #   6. soak: both programs driven by keyboard, 1,000 Generates then 100 Saves, resident
-#      memory (and open descriptors on Linux) at fixed points (bench/soak.py), and boxcache,
-#      the Qt program that shows what grew with every message box.
+#      memory (and open descriptors on Linux) at fixed points (bench/soak.py); boxstall, a
+#      bare Win32 window driven the same way, whose boxes under Wine now and then come up
+#      blank as the program's do; and boxcache, the Qt program that shows what grew with
+#      every message box.
 # Usage: scripts/bench.sh [--smoke] [draw] [save] [batch] [window] [wine] [soak]
 #   --smoke  tiny counts: only checks that everything builds and runs (used by CI);
 #   naming parts runs only those (all six by default).
@@ -136,7 +138,7 @@ build_wine() {
     "$root/scripts/deps.sh" windows win32
     # The program as it is released: the win32 thread model.
     configure_win32_program "$root" "$win" -DTARNWICK_BUILD_BENCH=ON "${cached[@]}"
-    cmake --build "$win" -j2 --target tarnwick barewindow_win32
+    cmake --build "$win" -j2 --target tarnwick barewindow_win32 boxstall_win32
 }
 
 # 5. The Windows programs under Wine.
@@ -156,6 +158,8 @@ run_soak() {
     local py=(env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$root/bench/soak.py")
     "${py[@]}" "$app" "$out/soak-linux.json" "${soak_counts[@]}"
     "${py[@]}" --wine "$win/app/win32/tarnwick.exe" "$out/soak-wine.json" "${soak_counts[@]}"
+    "${py[@]}" --wine --title "Box stall" --box-title boxstall --no-tab \
+        "$win/bench/boxstall_win32.exe" "$out/soak-boxstall.json" "${soak_counts[@]:0:2}" 0 1
     export out bin boxes=${soak_counts[0]} every=${soak_counts[1]}
     export -f boxcache_runs
     PYTHONPATH="$root/tests" /usr/bin/python3 -m harness.display -- bash -c boxcache_runs
