@@ -7,9 +7,10 @@
 #   4. a save to a local file, from the dialog's accept to the file closed on disk;
 #   5. the Windows program (tarnwick.exe, MinGW-w64) against a bare Win32 window built the
 #      same way, both under Wine: the figures of 3, and the exe's size;
-#   6. soak: both programs driven by keyboard, 1,000 Generates then 100 Saves, resident
-#      memory (and open descriptors on Linux) at fixed points (bench/soak.py), and boxcache,
-#      the Qt program that shows what grew with every message box.
+#   6. soak: both programs driven by keyboard, 1,000 Generates then 100 Saves (300 for the
+#      Linux program), resident memory (and open descriptors on Linux) at fixed points
+#      (bench/soak.py), and boxcache, the Qt program that shows what grew with every
+#      message box.
 # Usage: scripts/bench.sh [--smoke] [draw] [save] [batch] [window] [wine] [soak]
 #   --smoke  tiny counts: only checks that everything builds and runs (used by CI);
 #   naming parts runs only those (all six by default).
@@ -41,11 +42,14 @@ if [ "$mode" = smoke ]; then
     batch_count=200 batch_rounds=1
     gui_rounds=1 gui_clicks=1 gui_idle_ms=200 gui_warmup=0
     soak_counts=(4 2 4 2)
+    soak_linux_counts=("${soak_counts[@]}")
 else
     draw_reps=15 draw_min_time=0.05 save_reps=5 save_min_time=0.3
     batch_count=5000 batch_rounds=4
     gui_rounds=${TARNWICK_BENCH_ROUNDS:-15} gui_clicks=8 gui_idle_ms=1000 gui_warmup=1
     soak_counts=(1000 100 100 10) # Generates, a point every 100; Saves, a point every 10
+    # The Qt save dialog's memory levels off only after about 100 Saves; 300 show it.
+    soak_linux_counts=(1000 100 300 10)
 fi
 
 "$root/scripts/deps.sh" build bench
@@ -154,7 +158,7 @@ run_soak() {
     "$root/scripts/deps.sh" e2e
     build_wine
     local py=(env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$root/bench/soak.py")
-    "${py[@]}" "$app" "$out/soak-linux.json" "${soak_counts[@]}"
+    "${py[@]}" "$app" "$out/soak-linux.json" "${soak_linux_counts[@]}"
     "${py[@]}" --wine "$win/app/win32/tarnwick.exe" "$out/soak-wine.json" "${soak_counts[@]}"
     export out bin boxes=${soak_counts[0]} every=${soak_counts[1]}
     export -f boxcache_runs
