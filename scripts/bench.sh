@@ -7,10 +7,9 @@
 #   4. a save to a local file, from the dialog's accept to the file closed on disk;
 #   5. the Windows program (tarnwick.exe, MinGW-w64) against a bare Win32 window built the
 #      same way, both under Wine: the figures of 3, and the exe's size;
-#   6. soak: both programs driven by keyboard, 1,000 Generates then 100 Saves (300 for the
-#      Linux program), resident memory (and open descriptors on Linux) at fixed points
-#      (bench/soak.py), and boxcache, the Qt program that shows what grew with every
-#      message box.
+#   6. soak: both programs driven by keyboard, 1,000 Generates then 100 Saves, resident
+#      memory (and open descriptors on Linux) at fixed points (bench/soak.py), and boxcache,
+#      the Qt program that shows what grew with every message box.
 # Usage: scripts/bench.sh [--smoke] [draw] [save] [batch] [window] [wine] [soak]
 #   --smoke  tiny counts: only checks that everything builds and runs (used by CI);
 #   naming parts runs only those (all six by default).
@@ -48,7 +47,8 @@ else
     batch_count=5000 batch_rounds=4
     gui_rounds=${TARNWICK_BENCH_ROUNDS:-15} gui_clicks=8 gui_idle_ms=1000 gui_warmup=1
     soak_counts=(1000 100 100 10) # Generates, a point every 100; Saves, a point every 10
-    # The Qt save dialog's memory levels off only after about 100 Saves; 300 show it.
+    # The Linux program makes 300 Saves: the Qt save dialog's memory levels off only after
+    # about 100 Saves.
     soak_linux_counts=(1000 100 300 10)
 fi
 
