@@ -43,6 +43,8 @@ namespace {
 // The picture is made into an icon once and shared; the header looks the same.
 class SharedHeaderIconModel final : public QIdentityProxyModel {
 public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         QVariant data = QIdentityProxyModel::headerData(section, orientation, role);
         if (role != Qt::DecorationRole || data.typeId() != QMetaType::QImage)
@@ -68,7 +70,8 @@ public:
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setSizeGripEnabled(true);
-        dialog.setProxyModel(new SharedHeaderIconModel); // owned by the dialog
+        // Owned by the dialog also where a native dialog leaves it unused.
+        dialog.setProxyModel(new SharedHeaderIconModel(&dialog));
         if (!request.initialDir.isEmpty())
             dialog.setDirectory(request.initialDir);
         // The previous file, given as its folder and its name, which every kind of dialog
