@@ -43,11 +43,15 @@ if [ "$mode" = smoke ]; then
     batch_count=200 batch_rounds=1
     gui_rounds=1 gui_clicks=1 gui_idle_ms=200 gui_warmup=0
     soak_counts=(4 2 4 2)
+    soak_linux_counts=("${soak_counts[@]}")
 else
     draw_reps=15 draw_min_time=0.05 save_reps=5 save_min_time=0.3
     batch_count=5000 batch_rounds=4
     gui_rounds=${TARNWICK_BENCH_ROUNDS:-15} gui_clicks=8 gui_idle_ms=1000 gui_warmup=1
     soak_counts=(1000 100 100 10) # Generates, a point every 100; Saves, a point every 10
+    # The Linux program makes 300 Saves: the Qt save dialog's memory levels off only after
+    # about 100 Saves.
+    soak_linux_counts=(1000 100 300 10)
 fi
 
 "$root/scripts/deps.sh" build bench
@@ -156,7 +160,7 @@ run_soak() {
     "$root/scripts/deps.sh" e2e
     build_wine
     local py=(env PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$root/bench/soak.py")
-    "${py[@]}" "$app" "$out/soak-linux.json" "${soak_counts[@]}"
+    "${py[@]}" "$app" "$out/soak-linux.json" "${soak_linux_counts[@]}"
     "${py[@]}" --wine "$win/app/win32/tarnwick.exe" "$out/soak-wine.json" "${soak_counts[@]}"
     "${py[@]}" --wine --title "Box stall" --box-title boxstall --no-tab \
         "$win/bench/boxstall_win32.exe" "$out/soak-boxstall.json" "${soak_counts[@]:0:2}" 0 1

@@ -15,10 +15,13 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QIdentityProxyModel>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QSettings>
@@ -33,6 +36,23 @@
 TApplication* Application = nullptr;
 
 namespace {
+
+// Qt's file system model answers the detail view's header with a new blank picture at every
+// paint, which the header makes into a new icon, and Qt's pixmap cache keeps every one that
+// is drawn (keyed by the icon, up to its limit of 10 MiB): the memory grew with every Save.
+// The picture is made into an icon once and shared; the header looks the same.
+class SharedHeaderIconModel final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        QVariant data = QIdentityProxyModel::headerData(section, orientation, role);
+        if (role != Qt::DecorationRole || data.typeId() != QMetaType::QImage)
+            return data;
+        static const QIcon blank(QPixmap::fromImage(qvariant_cast<QImage>(data)));
+        return blank;
+    }
+};
 
 class SystemDialogs final : public DialogProvider {
 public:
@@ -50,6 +70,8 @@ public:
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setSizeGripEnabled(true);
+        // Owned by the dialog also where a native dialog leaves it unused.
+        dialog.setProxyModel(new SharedHeaderIconModel(&dialog));
         if (!request.initialDir.isEmpty())
             dialog.setDirectory(request.initialDir);
         // The previous file, given as its folder and its name, which every kind of dialog

@@ -9,6 +9,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTreeView>
 
 #include <algorithm>
 #include <vector>
@@ -367,7 +369,8 @@ void TestForm::messageBoxHasNoIconAndOneButton() {
 }
 
 // Qt's pixmap cache keeps a copy of every icon it draws, keyed by the icon: an icon made
-// anew for each box, dialog and file made the memory grow with every Generate and Save.
+// anew for each box, dialog, file and repaint made the memory grow with every Generate and
+// Save.
 void TestForm::standardIconsAreShared() {
     QStyle* style = QApplication::style();
     QCOMPARE(style->standardIcon(QStyle::SP_DialogOkButton).cacheKey(),
@@ -383,6 +386,20 @@ void TestForm::standardIconsAreShared() {
                         icons.push_back(button->icon().cacheKey());
                 }
                 QVERIFY(!icons.empty());
+                // The header of the detail view asks for its first column's icon at every
+                // paint, and takes an icon or a picture.
+                auto* details = dialog->findChild<QTreeView*>();
+                QVERIFY(details);
+                const auto headerIcon = [&] {
+                    const QVariant decoration = details->header()->model()->headerData(
+                        0, Qt::Horizontal, Qt::DecorationRole);
+                    QIcon icon = qvariant_cast<QIcon>(decoration);
+                    if (icon.isNull())
+                        icon = qvariant_cast<QPixmap>(decoration);
+                    return icon.cacheKey();
+                };
+                QCOMPARE(headerIcon(), headerIcon());
+                icons.push_back(headerIcon());
                 dialogs.push_back(icons);
             });
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
