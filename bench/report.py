@@ -182,24 +182,28 @@ def save_section(out, results):
                "file, each with `fsync`.\n")
 
 
-def growth(points, phase):
+def growth(points, phase, warm_up=10):
     """Resident memory of one phase: at the end of the warm-up (the first tenth of the
-    commands), at the end, and the growth per 100 commands in between, in KiB."""
+    commands, or another share), at the end, and the growth per 100 commands in between,
+    in KiB."""
     points = [p for p in points if p["phase"] == phase]
     last = points[-1]
-    warm = next(p for p in points if p["count"] >= max(last["count"] // 10, 1))
+    warm = next(p for p in points if p["count"] >= max(last["count"] // warm_up, 1))
     per100 = (last["rss_kib"] - warm["rss_kib"]) * 100 / (last["count"] - warm["count"])
     return warm, last, per100
 
 
 def soak_section(out, results):
-    out.append("### 6. Load held: 1,000 Generates, then 100 Saves, by keyboard\n")
+    out.append("### 6. Load held: 1,000 Generates, then 300 Saves (Linux) or 100 (Windows), "
+               "by keyboard\n")
     out.append("Resident memory (VmRSS) of each program after the warm-up (the first tenth of "
-               "the commands) and at the end, and the growth per 100 commands in between. "
+               "the commands) and at the end, and the growth per 100 commands in between; "
+               "also the growth per 100 after the first third, past the save dialog's own "
+               "warm-up on Linux (docs/benchmarks.md). "
                "Open descriptors of the Linux program at the start and at the end.\n")
     out.append("| program | command | count | VmRSS after warm-up (KiB) | at the end (KiB) "
-               "| growth per 100 (KiB) | target ≤ 10 | open descriptors |")
-    out.append("|---|---|---:|---:|---:|---:|---|---|")
+               "| growth per 100 (KiB) | target ≤ 10 | after the first third | open descriptors |")
+    out.append("|---|---|---:|---:|---:|---:|---|---:|---|")
     clicked = {}
     for name, label in (("linux", "Linux (Qt, X11)"), ("wine", "Windows (Wine)")):
         with open(os.path.join(results, f"soak-{name}.json")) as f:
@@ -209,11 +213,12 @@ def soak_section(out, results):
             clicked[f"`tarnwick.exe` ({label})"] = soak["boxes_clicked"]
         for phase, command in (("generate", "Generate"), ("save", "Save")):
             warm, last, per100 = growth(points, phase)
+            later = growth(points, phase, warm_up=3)[2]
             fds = (f"{points[0]['fds']} → {last['fds']}" if last["fds"] is not None else
                    "not read; Wine counts no GDI or USER objects (`GetGuiResources`)")
             out.append(f"| {label} | {command} | {last['count']} | {warm['rss_kib']:,} | "
                        f"{last['rss_kib']:,} | {per100:+.1f} | {verdict(per100 <= 10)} | "
-                       f"{fds} |")
+                       f"{later:+.1f} | {fds} |")
     out.append("")
     with open(os.path.join(results, "soak-boxstall.json")) as f:
         bare = json.load(f)
