@@ -93,13 +93,14 @@ class Soak:
             self.boxes_clicked += 1
             print(f"a box came up inactive; clicked on its title ({self.boxes_clicked})",
                   flush=True)
-            x, y, width = self.client_origin(boxes[0])
+            x, y, width = self.client_geometry(boxes[0])
             top = int(d.run(["xprop", "-id", str(boxes[0]), "-notype", "_NET_FRAME_EXTENTS"])
                       .split("=")[1].split(",")[2])
             d.click(x + width // 2, y - top // 2)
             active(TIMEOUT)
 
-    def client_origin(self, wid):
+    def client_geometry(self, wid):
+        """The window's client area: left, top and width."""
         out = self.desktop.run(["xdotool", "getwindowgeometry", "--shell", str(wid)])
         g = dict(line.split("=", 1) for line in out.split())
         return int(g["X"]), int(g["Y"]), int(g["WIDTH"])
