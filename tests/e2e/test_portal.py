@@ -72,7 +72,7 @@ class PortalSaveTest(TarnwickTestCase):
                           "Qt's SaveFile call to the portal")[0]
         return dialog, call
 
-    def shown(self, wid):
+    def on_screen(self, wid):
         """True while a window is on the screen (one xwininfo, where a search of every
         window's process takes long with GTK's many windows)."""
         out = self.desktop.run(["xwininfo", "-id", str(wid)], check=False)
@@ -99,7 +99,7 @@ class PortalSaveTest(TarnwickTestCase):
         deadline = time.monotonic() + TIMEOUT
         while True:
             try:
-                wait_until(lambda: not self.shown(dialog), f"window {dialog} to close",
+                wait_until(lambda: not self.on_screen(dialog), f"window {dialog} to close",
                            ENTER_AGAIN_AFTER)
                 return
             except TimeoutError:
@@ -120,7 +120,7 @@ class PortalSaveTest(TarnwickTestCase):
         self.assertIn(f"window id # {hex(dialog)}",
                       d.run(["xprop", "-id", str(question), "WM_TRANSIENT_FOR"]))
         d.key("Return")
-        wait_until(lambda: not self.shown(dialog), "the dialog to close")
+        wait_until(lambda: not self.on_screen(dialog), "the dialog to close")
 
     def files(self):
         """Every file in the start-up folder and the other folder, by its path under the
@@ -158,7 +158,7 @@ class PortalSaveTest(TarnwickTestCase):
 
         if typed is None:
             self.desktop.key("Escape")
-            wait_until(lambda: not self.shown(dialog), "the dialog to close")
+            wait_until(lambda: not self.on_screen(dialog), "the dialog to close")
             return program, step_run
         typed = typed.format(work=work)
         if typed:

@@ -519,14 +519,13 @@ class DBusCall:
         return f"DBusCall({self.interface}.{self.member}, {self.args!r})"
 
 
-def _monitor_value(lines, i):
-    """Parses one value of dbus-monitor's text output starting at line `i`; returns the
-    value and the index of the line after it."""
-    line = lines[i].strip()
-    if line.startswith("variant"):
-        # "variant   string "x"": the value follows on the same line.
-        rest = line[len("variant"):].strip()
-        return _monitor_value(lines[:i] + [rest] + lines[i + 1:], i)
+def _monitor_value(lines, i, line=None):
+    """Parses one value of dbus-monitor's text output starting at line `i` (or at `line`,
+    the rest of it); returns the value and the index of the line after it."""
+    line = lines[i].strip() if line is None else line
+    if line.startswith("variant "):
+        # The variant's value follows on the same line: variant   string "x"
+        return _monitor_value(lines, i, line[len("variant "):].strip())
     if line.startswith("array of bytes ["):
         data = bytearray()
         i += 1
@@ -605,7 +604,7 @@ class Portal:
     end: it then offers no FileChooser, as on a desktop without a back end for it.
     """
 
-    TOOLS = (PORTAL, PORTAL_GTK, "dbus-monitor", "gdbus")
+    TOOLS = (PORTAL, PORTAL_GTK, "dbus-monitor", "dbus-send")
 
     def __init__(self, display, file_chooser=True):
         missing = [t for t in self.TOOLS if shutil.which(t) is None]
@@ -664,23 +663,29 @@ class Portal:
                                      cwd=self.folder)
         self._wait_name(PORTAL_BUS_NAME, self.procs["portal"])
 
+    def _send(self, destination, path, method, *args):
+        """dbus-send's reply to a call on the bus, or "" when the call failed."""
+        return self.display.run(["dbus-send", "--session", "--print-reply",
+                                 f"--dest={destination}", path, method, *args],
+                                check=False, env=dict(self.display.env, LC_ALL="C", LANG="C"))
+
     def _wait_name(self, name, proc):
         def owned():
             if proc.poll() is not None:
                 raise DisplayError(f"{proc.args[0]} ended at start with code {proc.returncode}")
-            out = self.display.run(["gdbus", "call", "--session", "-d", "org.freedesktop.DBus",
-                                    "-o", "/org/freedesktop/DBus", "-m",
-                                    "org.freedesktop.DBus.GetNameOwner", name], check=False)
-            return out.startswith("(")
+            # NameHasOwner, unlike a call to the name, starts nothing by D-Bus activation.
+            return "boolean true" in self._send("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus.NameHasOwner",
+                                                f"string:{name}")
         wait_until(owned, f"{name} on the bus", START_TIMEOUT, 0.1)
 
     def file_chooser_version(self):
         """The version of the FileChooser the portal offers, or None when it offers none."""
-        out = self.display.run(["gdbus", "call", "--session", "-d", PORTAL_BUS_NAME,
-                                "-o", PORTAL_PATH, "-m", "org.freedesktop.DBus.Properties.Get",
-                                "org.freedesktop.portal.FileChooser", "version"], check=False)
-        digits = "".join(c for c in out if c.isdigit())
-        return int(digits) if digits else None
+        reply = self._send(PORTAL_BUS_NAME, PORTAL_PATH, "org.freedesktop.DBus.Properties.Get",
+                           "string:org.freedesktop.portal.FileChooser", "string:version")
+        words = reply.split()  # ... variant       uint32 3
+        found = [w for k, w in zip(words, words[1:]) if k == "uint32" and w.isdigit()]
+        return int(found[0]) if found else None
 
     def _read_monitor(self):
         with open(self.monitor_log, "rb") as f:
