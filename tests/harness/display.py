@@ -497,6 +497,218 @@ class Mutter(Compositor):
         wait_until(lambda: self.pixels() != before, f"{keys} to change the screen", 15.0, 0.1)
 
 
+# --- the desktop portal on a Display's session bus ------------------------------------
+
+PORTAL = "/usr/libexec/xdg-desktop-portal"
+PORTAL_GTK = "/usr/libexec/xdg-desktop-portal-gtk"
+PORTAL_BUS_NAME = "org.freedesktop.portal.Desktop"
+PORTAL_PATH = "/org/freedesktop/portal/desktop"
+
+
+class DBusCall:
+    """One method call that dbus-monitor saw: its interface, member and arguments, each
+    argument as Python values (str, int, bytes for an array of bytes, list, dict for an
+    array of dict entries; a variant is its value)."""
+
+    def __init__(self, interface, member, args):
+        self.interface = interface
+        self.member = member
+        self.args = args
+
+    def __repr__(self):
+        return f"DBusCall({self.interface}.{self.member}, {self.args!r})"
+
+
+def _monitor_value(lines, i, line=None):
+    """Parses one value of dbus-monitor's text output starting at line `i` (or at `line`,
+    the rest of it); returns the value and the index of the line after it."""
+    line = lines[i].strip() if line is None else line
+    if line.startswith("variant "):
+        # The variant's value follows on the same line: variant   string "x"
+        return _monitor_value(lines, i, line[len("variant "):].strip())
+    if line.startswith("array of bytes ["):
+        data = bytearray()
+        i += 1
+        while lines[i].strip() != "]":
+            data += bytes(int(h, 16) for h in lines[i].split())
+            i += 1
+        return bytes(data), i + 1
+    if line.startswith("array of bytes \""):
+        # Printable bytes are shown as a string; a trailing NUL as ' + \0'.
+        body = line[len("array of bytes "):]
+        nul = body.endswith(" + \\0")
+        if nul:
+            body = body[:-len(" + \\0")]
+        return body[1:-1].encode("latin-1") + (b"\0" if nul else b""), i + 1
+    if line == "array [" or line.startswith("struct {") or line == "dict entry(":
+        closing = {"array [": "]", "dict entry(": ")"}.get(line, "}")
+        items = []
+        i += 1
+        while lines[i].strip() != closing:
+            value, i = _monitor_value(lines, i)
+            items.append(value)
+        if line == "dict entry(":
+            return tuple(items), i + 1
+        if line == "array [" and all(isinstance(v, tuple) and len(v) == 2 for v in items) \
+                and items:
+            return dict(items), i + 1
+        return items, i + 1
+    kind, _, value = line.partition(" ")
+    if kind in ("string", "object", "signature"):
+        if kind == "object":
+            value = value.partition(" ")[2]
+        return value[1:-1], i + 1
+    if kind == "boolean":
+        return value == "true", i + 1
+    if kind in ("byte", "int16", "uint16", "int32", "uint32", "int64", "uint64"):
+        return int(value), i + 1
+    if kind == "double":
+        return float(value), i + 1
+    return line, i + 1
+
+
+def parse_monitor(text):
+    """The method calls in dbus-monitor's text output (LC_ALL=C), oldest first."""
+    calls = []
+    messages, current = [], None
+    for line in text.splitlines():
+        if line and not line[0].isspace():
+            current = [line]
+            messages.append(current)
+        elif current is not None and line.strip():
+            current.append(line)
+    for message in messages:
+        head = message[0]
+        if not head.startswith("method call "):
+            continue
+        fields = dict(f.split("=", 1) for f in head.replace(";", " ").split() if "=" in f)
+        args, i = [], 1
+        try:
+            while i < len(message):
+                value, i = _monitor_value(message, i)
+                args.append(value)
+        except (IndexError, ValueError):
+            args.append(None)  # a message cut off at the end of the output so far
+        calls.append(DBusCall(fields.get("interface"), fields.get("member"), args))
+    return calls
+
+
+class Portal:
+    """The desktop portal (xdg-desktop-portal) on a Display's session bus, with GTK's back
+    end (xdg-desktop-portal-gtk) for the file chooser, chosen as on GNOME
+    (XDG_CURRENT_DESKTOP=GNOME, which gtk.portal's UseIn names), and dbus-monitor
+    recording the calls made to the portal.
+
+    Both are started here rather than by D-Bus activation, with logs of their own and an
+    environment the test sets. `file_chooser=False` starts the portal without the back
+    end: it then offers no FileChooser, as on a desktop without a back end for it.
+    """
+
+    TOOLS = (PORTAL, PORTAL_GTK, "dbus-monitor", "dbus-send")
+
+    def __init__(self, display, file_chooser=True):
+        missing = [t for t in self.TOOLS if shutil.which(t) is None]
+        if missing:
+            raise DisplayError("missing tools: " + ", ".join(missing) +
+                               " (install with scripts/deps.sh e2e)")
+        self.display = display
+        self.file_chooser = file_chooser
+        self.folder = tempfile.mkdtemp(prefix="tarnwick-portal-")
+        self.portals = os.path.join(self.folder, "portals")
+        os.mkdir(self.portals)
+        if file_chooser:
+            shutil.copy("/usr/share/xdg-desktop-portal/portals/gtk.portal", self.portals)
+        self.monitor_log = os.path.join(display.log_dir,
+                                        f"dbus-monitor-{time.monotonic_ns()}.log")
+        self.procs = {}
+
+    @property
+    def env(self):
+        """The environment of the portal's processes and of a GNOME user's program."""
+        # GTK stays off the accessibility bus, where the harness looks for the program.
+        return dict(self.display.env, XDG_CURRENT_DESKTOP="GNOME", NO_AT_BRIDGE="1")
+
+    @property
+    def backend_pid(self):
+        """The process id of the GTK back end, which shows the file chooser."""
+        return self.procs["gtk"].pid if "gtk" in self.procs else None
+
+    def start(self):
+        try:
+            self._start()
+            return self
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self):
+        # dbus-monitor first, so it sees every call; it is ready once it has given up its
+        # own name on becoming a monitor.
+        monitor_env = dict(self.display.env, LC_ALL="C", LANG="C")
+        self.procs["monitor"] = spawn(
+            ["dbus-monitor", "--session",
+             f"type='method_call',destination='{PORTAL_BUS_NAME}'",
+             "type='method_call',interface='org.freedesktop.impl.portal.FileChooser'"],
+            monitor_env, self.monitor_log)
+        wait_until(lambda: "NameLost" in self._read_monitor(), "dbus-monitor to listen",
+                   START_TIMEOUT, 0.1)
+        env = dict(self.env, XDG_DESKTOP_PORTAL_DIR=self.portals)
+        if self.file_chooser:
+            self.procs["gtk"] = spawn([PORTAL_GTK, "--replace"], env,
+                                      os.path.join(self.display.log_dir, "portal-gtk.log"),
+                                      cwd=self.folder)
+            self._wait_name("org.freedesktop.impl.portal.desktop.gtk", self.procs["gtk"])
+        self.procs["portal"] = spawn([PORTAL, "--replace", "--verbose"], env,
+                                     os.path.join(self.display.log_dir, "portal.log"),
+                                     cwd=self.folder)
+        self._wait_name(PORTAL_BUS_NAME, self.procs["portal"])
+
+    def _send(self, destination, path, method, *args):
+        """dbus-send's reply to a call on the bus, or "" when the call failed."""
+        return self.display.run(["dbus-send", "--session", "--print-reply",
+                                 f"--dest={destination}", path, method, *args],
+                                check=False, env=dict(self.display.env, LC_ALL="C", LANG="C"))
+
+    def _wait_name(self, name, proc):
+        def owned():
+            if proc.poll() is not None:
+                raise DisplayError(f"{proc.args[0]} ended at start with code {proc.returncode}")
+            # NameHasOwner, unlike a call to the name, starts nothing by D-Bus activation.
+            return "boolean true" in self._send("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus.NameHasOwner",
+                                                f"string:{name}")
+        wait_until(owned, f"{name} on the bus", START_TIMEOUT, 0.1)
+
+    def file_chooser_version(self):
+        """The version of the FileChooser the portal offers, or None when it offers none."""
+        reply = self._send(PORTAL_BUS_NAME, PORTAL_PATH, "org.freedesktop.DBus.Properties.Get",
+                           "string:org.freedesktop.portal.FileChooser", "string:version")
+        words = reply.split()  # ... variant       uint32 3
+        found = [w for k, w in zip(words, words[1:]) if k == "uint32" and w.isdigit()]
+        return int(found[0]) if found else None
+
+    def _read_monitor(self):
+        with open(self.monitor_log, "rb") as f:
+            return f.read().decode("utf-8", errors="surrogateescape")
+
+    def calls(self, member=None, interface="org.freedesktop.portal.FileChooser"):
+        """The calls made to the portal so far on `interface` (and named `member`)."""
+        return [c for c in parse_monitor(self._read_monitor())
+                if c.interface == interface and (member is None or c.member == member)]
+
+    def close(self):
+        for proc in reversed(list(self.procs.values())):
+            stop_group(proc)
+        self.procs.clear()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.close()
+
+
 def main(argv):
     parser = argparse.ArgumentParser(prog="python3 -m harness.display",
                                      description="Runs a command on a private display.")
