@@ -7,6 +7,10 @@
 #include <locale.h>
 #endif
 
+#ifdef __linux__
+#include <sys/auxv.h>
+#endif
+
 namespace rtl {
 
 namespace {
@@ -112,7 +116,33 @@ std::string lowerAfterFirst(const std::string& name) {
 
 #endif
 
+#ifdef __linux__
+
+// Whether execve's name is an open file's, given by number: fexecve passes "/dev/fd/N"
+// (or "/proc/self/fd/N" where it cannot use execveat) and the kernel records that.
+bool namesAnOpenFile(std::string_view path) {
+    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (path.substr(0, folder.size()) != folder)
+            continue;
+        const std::string_view fd = path.substr(folder.size());
+        return !fd.empty() && fd.find_first_not_of("0123456789") == std::string_view::npos;
+    }
+    return false;
+}
+
+#endif
+
 } // namespace
+
+std::string startedPath() {
+#ifdef __linux__
+    // The kernel copies the name onto the new program's stack and leaves its address here.
+    const auto* name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    if (name && *name && !namesAnOpenFile(name))
+        return name;
+#endif
+    return {};
+}
 
 std::string applicationTitle(std::string_view exePath, PathStyle style) {
     const std::string_view delims = style == PathStyle::Windows ? "\\" : "/";

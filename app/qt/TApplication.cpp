@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
+#include <string>
 
 TApplication* Application = nullptr;
 
@@ -243,8 +244,12 @@ TApplication::TApplication(int& argc, char** argv)
     auto* shared = new SharedIconsStyle(style()->name());
     shared->setParent(this);
     setStyle(shared);
-    title_ = QString::fromStdString(
-        rtl::applicationTitle(QDir::toNativeSeparators(applicationFilePath()).toStdString()));
+    // The title comes from the name the program was started by, a link's own name too, as
+    // on Windows; Qt's applicationFilePath() is the file a link leads to.
+    std::string started = rtl::startedPath();
+    if (started.empty())
+        started = QDir::toNativeSeparators(applicationFilePath()).toStdString();
+    title_ = QString::fromStdString(rtl::applicationTitle(started));
     Application = this;
 }
 

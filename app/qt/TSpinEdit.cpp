@@ -11,12 +11,16 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <limits>
 
 TSpinEdit::TSpinEdit(QWidget* parent)
     : QWidget(parent), edit_(new QLineEdit(this)), up_(new QToolButton(this)),
       down_(new QToolButton(this)) {
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(edit_);
+    // A paste is taken whole, however long: a line edit keeps 32,767 characters by default,
+    // which would cut off a number after that many blanks.
+    edit_->setMaxLength(std::numeric_limits<int>::max());
     edit_->installEventFilter(this);
     for (QToolButton* button : {up_, down_}) {
         button->setFocusPolicy(Qt::NoFocus);

@@ -126,6 +126,9 @@ void TestSpinEdit::focusLossClamps_data() {
                                          << "99999999999" << 2;
     QTest::newRow("in range kept") << "50"
                                    << "50" << 50;
+    // Longer than a line edit takes by default: the number after the blanks stays.
+    const QString longPaste = QString(32767, u' ') + QStringLiteral("50");
+    QTest::newRow("past 32,767 characters") << longPaste << longPaste << 50;
 }
 
 void TestSpinEdit::focusLossClamps() {
@@ -137,6 +140,7 @@ void TestSpinEdit::focusLossClamps() {
     // Pasted text is not filtered.
     QGuiApplication::clipboard()->setText(pasted);
     QTest::keyClick(field(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(field()->text().size(), pasted.size()); // a cut paste's text shows no difference
     QCOMPARE(field()->text(), pasted);
 
     QTest::keyClick(field(), Qt::Key_Tab);

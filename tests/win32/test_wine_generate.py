@@ -1,6 +1,9 @@
 """Generate, the length field's rules and the check box, driven by keyboard and mouse."""
 
+import os
+import shutil
 import string
+import tempfile
 import unittest
 
 from wine import CAPTION, TIMEOUT, WineTestCase, center, wait_until
@@ -34,6 +37,24 @@ class Generate(WineTestCase):
         second = self.generate(program)
         self.assertNotEqual(second, password)
         self.assertEqual(program.control("Edit1")["text"], second)
+
+    def test_the_boxes_caption_is_the_name_the_program_was_started_by(self):
+        # A hard link is made beside the program: it cannot leave its file system.
+        beside = tempfile.mkdtemp(prefix="links-", dir=os.path.dirname(self.exe))
+        self.addCleanup(shutil.rmtree, beside)
+        hard = os.path.join(beside, "PwGen.bin")
+        os.link(self.exe, hard)
+        for how, exe, caption in (("directly", self.exe, CAPTION),
+                                  ("through a hard link", hard, "Pwgen")):
+            with self.subTest(how=how):
+                program = self.launch(exe=exe)
+                program.click("Button1")
+                box = program.window("#32770")  # the box, whatever its caption
+                self.assertEqual(box["text"], caption)
+                self.desktop.key("Return")
+                program.wait_gone(box["hwnd"])
+                program.menu("e")  # Exit: the next run's window is then the only one
+                self.assertEqual(program.wait_exit(), 0)
 
     def test_the_field_takes_no_typing(self):
         program = self.launch()
@@ -202,11 +223,14 @@ class SecretCopy(WineTestCase):
 class LongPaste(WineTestCase):
     def test_a_paste_longer_than_an_edit_takes_by_default_is_taken_whole(self):
         # An edit keeps 30,000 characters unless told otherwise: the blanks would stay and
-        # the number be cut off, leaving a 2-character password.
+        # the number be cut off, leaving a 2-character password. 32,767 blanks are past
+        # what Qt's line edit keeps by default, the same case as the Linux program's.
         program = self.launch()
-        self.set_length(program, " " * 31000 + "50", paste=True)
-        self.assertEqual(len(program.control("SpinEdit1")["text"]), 31002)
-        self.assertEqual(len(self.generate(program)), 50)
+        for blanks in (31000, 32767):
+            with self.subTest(blanks=blanks):
+                self.set_length(program, " " * blanks + "50", paste=True)
+                self.assertEqual(len(program.control("SpinEdit1")["text"]), blanks + 2)
+                self.assertEqual(len(self.generate(program)), 50)
 
 
 if __name__ == "__main__":
