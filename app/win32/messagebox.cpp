@@ -84,7 +84,7 @@ LRESULT CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT
 // first message.
 LRESULT CALLBACK watchCreation(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND && watch && !watch->box) {
-        const auto w = reinterpret_cast<HWND>(wParam);
+        auto* const w = reinterpret_cast<HWND>(wParam);
         const CREATESTRUCTW* create = reinterpret_cast<const CBT_CREATEWNDW*>(lParam)->lpcs;
         if (!(create->style & WS_CHILD) && isDialog(w) && SetWindowSubclass(w, BoxProc, 0, 0))
             watch->box = w;
