@@ -1,6 +1,7 @@
 #include "TApplication.h"
 
 #include "Unit1.h"
+#include "messagebox.h"
 
 #include "rtl/apptitle.h"
 #include "rtl/paths.h"
@@ -36,11 +37,11 @@ HWND TApplication::boxOwner() const {
 }
 
 void TApplication::messageBox(const std::wstring& text) const {
-    MessageBoxW(boxOwner(), text.c_str(), Title.c_str(), MB_OK);
+    showMessageBox(boxOwner(), text, Title, MB_OK);
 }
 
 void TApplication::showException(const std::exception& e) const {
-    MessageBoxW(boxOwner(), rtl::toNative(e.what()).c_str(), Title.c_str(), MB_OK | MB_ICONERROR);
+    showMessageBox(boxOwner(), rtl::toNative(e.what()), Title, MB_OK | MB_ICONERROR);
 }
 
 int mainWindowShowCommand(bool launcherSetShowWindow, WORD launcherShowWindow) {

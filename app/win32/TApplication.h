@@ -20,6 +20,7 @@ public:
     std::wstring Title;
     HWND MainForm = nullptr;
 
+    // The boxes copy their text on Ctrl+C marked as a secret (showMessageBox).
     // A box with no icon and a single OK button.
     void messageBox(const std::wstring& text) const;
     // A box with an error icon and a single OK button.

@@ -4,6 +4,7 @@
 #include "app/common/accesskeys.h"
 #include "app/common/generate.h"
 #include "app/common/lengthfield.h"
+#include "app/win32/clipboard.h"
 #include "app/win32/scaling.h"
 #include "storage/savepassword.h"
 
@@ -11,7 +12,6 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 TForm1* Form1 = nullptr;
@@ -23,13 +23,6 @@ constexpr DWORD formStyle = WS_OVERLAPPEDWINDOW;
 
 constexpr COLORREF red = RGB(255, 0, 0);
 constexpr COLORREF black = RGB(0, 0, 0);
-
-std::wstring windowText(HWND w) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(w)) + 1, L'\0');
-    text.resize(
-        static_cast<std::size_t>(GetWindowTextW(w, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
 
 // wchar_t is UTF-16 on Windows.
 std::u16string utf16(const std::wstring& s) {
@@ -100,45 +93,8 @@ std::vector<const layout::Control*> childOrder() {
     return order;
 }
 
-// Memory for one clipboard format; the clipboard owns it once SetClipboardData took it.
-class ClipboardData {
-public:
-    ClipboardData(const void* bytes, std::size_t size) : memory_(GlobalAlloc(GMEM_MOVEABLE, size)) {
-        void* target = memory_ ? GlobalLock(memory_) : nullptr;
-        if (!target) {
-            release();
-            return;
-        }
-        std::memcpy(target, bytes, size);
-        GlobalUnlock(memory_);
-    }
-    ClipboardData(const ClipboardData&) = delete;
-    ClipboardData& operator=(const ClipboardData&) = delete;
-    ~ClipboardData() { release(); }
-
-    explicit operator bool() const { return memory_ != nullptr; }
-    bool put(UINT format) {
-        if (!SetClipboardData(format, memory_))
-            return false;
-        memory_ = nullptr;
-        return true;
-    }
-
-private:
-    void release() {
-        if (memory_)
-            GlobalFree(memory_);
-        memory_ = nullptr;
-    }
-
-    HGLOBAL memory_;
-};
-
-// Puts an edit's selected text on the clipboard as the edit's own copy does, with the
-// formats that keep Windows' clipboard history, its cloud clipboard and clipboard
-// monitors from taking it
-// (https://learn.microsoft.com/en-us/windows/win32/dataxchg/clipboard-formats#cloud-clipboard-and-clipboard-history-formats).
-// The text goes on only when every one of them went on too.
+// Puts an edit's selected text on the clipboard as the edit's own copy does, marked as a
+// secret (putSecretText).
 void copySelectionAsSecret(HWND edit) {
     DWORD start = 0;
     DWORD end = 0;
@@ -147,22 +103,7 @@ void copySelectionAsSecret(HWND edit) {
     end = std::min<DWORD>(end, static_cast<DWORD>(all.size()));
     if (start >= end)
         return;
-    const std::wstring text = all.substr(start, end - start);
-    ClipboardData unicode(text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-    constexpr DWORD no = 0;
-    ClipboardData excluded(&no, sizeof no);
-    ClipboardData history(&no, sizeof no);
-    ClipboardData cloud(&no, sizeof no);
-    if (!unicode || !excluded || !history || !cloud || !OpenClipboard(edit))
-        return;
-    const bool marked =
-        EmptyClipboard() &&
-        excluded.put(RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing")) &&
-        history.put(RegisterClipboardFormatW(L"CanIncludeInClipboardHistory")) &&
-        cloud.put(RegisterClipboardFormatW(L"CanUploadToCloudClipboard"));
-    if (!marked || !unicode.put(CF_UNICODETEXT))
-        EmptyClipboard();
-    CloseClipboard();
+    putSecretText(edit, all.substr(start, end - start));
 }
 
 template <typename Handler> LRESULT guarded(Handler&& handler) {

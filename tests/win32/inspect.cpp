@@ -14,6 +14,9 @@
 //   inspect.exe clipboard              the clipboard: its formats in order (registered ones
 //                                      by name, the others by number), its text, and the
 //                                      DWORD held by each format that names one
+//   inspect.exe copy HWND              sends WM_COPY to the window HWND (a number), as
+//                                      Windows' dialog loop sends it to a message box on
+//                                      Ctrl+C; waits until it was handled
 #include <windows.h>
 
 #include <oleacc.h>
@@ -265,6 +268,11 @@ int main() {
         return extent(_wtoi(argv[2]), argv[3]);
     if (argc == 2 && lstrcmpW(argv[1], L"clipboard") == 0)
         return clipboard();
+    if (argc == 3 && lstrcmpW(argv[1], L"copy") == 0) {
+        const auto w = reinterpret_cast<HWND>(static_cast<INT_PTR>(_wtoi64(argv[2])));
+        DWORD_PTR result = 0;
+        return SendMessageTimeoutW(w, WM_COPY, 0, 0, SMTO_ABORTIFHUNG, 10000, &result) ? 0 : 1;
+    }
     if (argc == 2 && lstrcmpW(argv[1], L"layout") == 0) {
         std::fputs(layout::json().c_str(), stdout);
         return 0;

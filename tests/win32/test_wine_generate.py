@@ -6,7 +6,7 @@ import string
 import tempfile
 import unittest
 
-from wine import CAPTION, TIMEOUT, WineTestCase, center, wait_until
+from wine import BOX_LINE, CAPTION, TIMEOUT, WineTestCase, center, wait_until
 
 ALNUM = set(string.ascii_letters + string.digits)
 SPECIAL = set("!#$%&()=~@*+-_/?<>")
@@ -213,11 +213,24 @@ class SecretCopy(WineTestCase):
                 program.click("Edit1")
                 self.desktop.key("ctrl+a")
                 self.assertEqual(self.desktop.copy_by(action), password)
-                board = self.desktop.clipboard_formats()
-                self.assertEqual(board["text"], password)
-                self.assertIn("ExcludeClipboardContentFromMonitorProcessing", board["formats"])
-                self.assertEqual(board["dwords"], {"CanIncludeInClipboardHistory": 0,
-                                                   "CanUploadToCloudClipboard": 0})
+                self.assertSecretOnClipboard(password)
+
+    def test_the_box_copies_its_whole_text_marked(self):
+        # Windows' box copies caption, text and buttons; the program makes that copy itself
+        # (Wine's box makes none), with the password in it.
+        program = self.launch()
+        program.click("Button1")
+        box = program.box()
+        password = program.control("Edit1")["text"]
+        self.assertBoxCopies(box, f"{BOX_LINE}{CAPTION}\r\n{BOX_LINE}PW generated: {password}\r\n"
+                                  f"{BOX_LINE}OK   \r\n{BOX_LINE}")
+        # The box goes on as before; the field's copy is not touched.
+        self.desktop.key("Return")
+        program.wait_gone(box["hwnd"])
+        program.click("Edit1")
+        self.desktop.key("ctrl+a")
+        self.assertEqual(self.desktop.copy("ctrl+c"), password)
+        self.assertSecretOnClipboard(password)
 
 
 class LongPaste(WineTestCase):

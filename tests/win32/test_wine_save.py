@@ -5,7 +5,7 @@ long for the dialog, and the error box when "dirinfo" is a folder."""
 import os
 import unittest
 
-from wine import CAPTION, WineTestCase, find, read_saved
+from wine import BOX_LINE, CAPTION, WineTestCase, find, read_saved
 
 
 class SavePassword(WineTestCase):
@@ -103,6 +103,9 @@ class SavePassword(WineTestCase):
         self.assertIn("file access denied", box["boxtext"].lower())
         self.assertTrue(any(c.get("icon") for c in box["children"]), "the box shows no icon")
         self.assertEqual([c["text"] for c in box["children"] if c["class"] == "Button"], ["OK"])
+        # The error box copies as the password's box does.
+        self.assertBoxCopies(box, f"{BOX_LINE}{CAPTION}\r\n{BOX_LINE}{box['boxtext']}\r\n"
+                                  f"{BOX_LINE}OK   \r\n{BOX_LINE}")
         self.desktop.key("Return")
         program.wait_gone(box["hwnd"])
         program.wait_gone(dialog["hwnd"])

@@ -32,6 +32,7 @@ from harness.tarnwick import read_saved  # noqa: E402,F401
 from harness.testcase import ProgramTestCase  # noqa: E402
 
 CAPTION = "tarnwick"  # the title the program derives from tarnwick.exe
+BOX_LINE = "-" * 27 + "\r\n"  # the lines between the parts of a message box's copy
 TAHOMA = ("/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf")
 
 
@@ -152,6 +153,11 @@ class WineDesktop(Desktop):
         """The Windows clipboard as the inspector reads it: "formats" in order (registered
         ones by name), "text", and "dwords", the DWORD each Can... format holds."""
         return json.loads(self.wine([os.environ["TARNWICK_INSPECT"], "clipboard"]))
+
+    def send_copy(self, hwnd):
+        """Sends WM_COPY to a window, as Windows' dialog loop sends it to a message box on
+        Ctrl+C; returns once the window has handled it."""
+        self.wine([os.environ["TARNWICK_INSPECT"], "copy", str(hwnd)])
 
     def windows(self, timeout=TIMEOUT):
         """Every visible top-level window, as the inspector reports it; a window whose
@@ -297,6 +303,24 @@ class WineTestCase(ProgramTestCase):
             wait_until(matches, f"{name}'s {field} to be {expected!r}", TIMEOUT, interval=0.1)
         except TimeoutError:
             self.assertEqual(seen[0], expected, f"{name}'s {field}, at the deadline")
+
+    def assertSecretOnClipboard(self, text):
+        """The Windows clipboard holds exactly `text`, with the formats that keep it out of
+        Windows' clipboard history, its cloud clipboard and clipboard monitors."""
+        board = self.desktop.clipboard_formats()
+        self.assertEqual(board["text"], text)
+        self.assertIn("ExcludeClipboardContentFromMonitorProcessing", board["formats"])
+        self.assertEqual(board["dwords"], {"CanIncludeInClipboardHistory": 0,
+                                           "CanUploadToCloudClipboard": 0})
+
+    def assertBoxCopies(self, box, text):
+        """Ctrl+C in the open message box, and WM_COPY sent to it as Windows' own dialog
+        loop sends it on Ctrl+C, each put `text` on the clipboard, marked as a secret."""
+        for how, action in (("ctrl+c", lambda: self.desktop.key("ctrl+c")),
+                            ("WM_COPY", lambda: self.desktop.send_copy(box["hwnd"]))):
+            with self.subTest(how=how):
+                self.desktop.copy_by(action)
+                self.assertSecretOnClipboard(text)
 
     # actions shared by the tests
 
