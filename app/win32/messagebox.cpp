@@ -4,8 +4,7 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
-#include <vector>
+#include <string>
 
 namespace {
 
@@ -23,35 +22,25 @@ struct BoxWatch {
 };
 BoxWatch* watch = nullptr;
 
-bool isDialog(HWND w) {
+// Window class names are compared without regard to case, as Windows compares them.
+bool hasClass(HWND w, const wchar_t* cls) {
     wchar_t name[16] = {};
-    return GetClassNameW(w, name, 16) > 0 && lstrcmpW(name, L"#32770") == 0;
+    return GetClassNameW(w, name, 16) > 0 && lstrcmpiW(name, cls) == 0;
 }
 
-BOOL CALLBACK collectButton(HWND w, LPARAM list) {
-    wchar_t name[16] = {};
-    if (GetClassNameW(w, name, 16) > 0 && lstrcmpiW(name, L"Button") == 0 &&
-        (GetWindowLongW(w, GWL_STYLE) & WS_VISIBLE))
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
-    return TRUE;
-}
-
-// The text Windows' message box copies: caption, text and the buttons' captions (left to
-// right, each followed by three spaces, a leading "&" dropped), between lines of 27
-// dashes, every line ended by CR LF.
+// The text Windows' message box copies: caption, text and the buttons' captions (in the
+// order the box holds them, each followed by three spaces, a leading "&" dropped), between
+// lines of 27 dashes, every line ended by CR LF.
 std::wstring copyText(HWND box) {
     static const std::wstring line = L"---------------------------\r\n";
     std::wstring text = line + windowText(box) + L"\r\n" + line +
                         windowText(GetDlgItem(box, boxTextItem)) + L"\r\n" + line;
-    std::vector<HWND> buttons;
-    EnumChildWindows(box, collectButton, reinterpret_cast<LPARAM>(&buttons));
-    std::ranges::stable_sort(buttons, {}, [](HWND b) {
-        RECT r{};
-        GetWindowRect(b, &r);
-        return r.left;
-    });
-    for (HWND button : buttons) {
-        const std::wstring caption = windowText(button);
+    // The children are walked directly, not through EnumChildWindows, so that nothing thrown
+    // while the text grows can unwind through a system callback.
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!hasClass(child, L"Button") || !(GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE))
+            continue;
+        const std::wstring caption = windowText(child);
         text += caption.starts_with(L'&') ? caption.substr(1) : caption;
         text += L"   ";
     }
@@ -71,8 +60,9 @@ LRESULT CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT
         return 0;
     case WM_NCDESTROY:
         RemoveWindowSubclass(hwnd, BoxProc, id);
-        if (watch && watch->box == hwnd)
-            watch->box = nullptr;
+        for (BoxWatch* w = watch; w; w = w->outer)
+            if (w->box == hwnd)
+                w->box = nullptr;
         break;
     default:
         break;
@@ -86,7 +76,8 @@ LRESULT CALLBACK watchCreation(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND && watch && !watch->box) {
         auto* const w = reinterpret_cast<HWND>(wParam);
         const CREATESTRUCTW* create = reinterpret_cast<const CBT_CREATEWNDW*>(lParam)->lpcs;
-        if (!(create->style & WS_CHILD) && isDialog(w) && SetWindowSubclass(w, BoxProc, 0, 0))
+        if (!(create->style & WS_CHILD) && hasClass(w, L"#32770") &&
+            SetWindowSubclass(w, BoxProc, 0, 0))
             watch->box = w;
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -112,16 +103,24 @@ LRESULT CALLBACK watchKeys(int code, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 int showMessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type) {
-    BoxWatch mine{.outer = watch};
-    const DWORD thread = GetCurrentThreadId();
-    mine.creation = SetWindowsHookExW(WH_CBT, watchCreation, nullptr, thread);
-    mine.messages = SetWindowsHookExW(WH_GETMESSAGE, watchKeys, nullptr, thread);
-    watch = &mine;
-    const int result = MessageBoxW(owner, text.c_str(), caption.c_str(), type);
-    watch = mine.outer;
-    if (mine.messages)
-        UnhookWindowsHookEx(mine.messages);
-    if (mine.creation)
-        UnhookWindowsHookEx(mine.creation);
-    return result;
+    // Hooks and the pointer to this frame are undone however the call ends.
+    struct Scope {
+        BoxWatch mine{.outer = watch};
+        Scope() {
+            const DWORD thread = GetCurrentThreadId();
+            mine.creation = SetWindowsHookExW(WH_CBT, watchCreation, nullptr, thread);
+            mine.messages = SetWindowsHookExW(WH_GETMESSAGE, watchKeys, nullptr, thread);
+            watch = &mine;
+        }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+        ~Scope() {
+            watch = mine.outer;
+            if (mine.messages)
+                UnhookWindowsHookEx(mine.messages);
+            if (mine.creation)
+                UnhookWindowsHookEx(mine.creation);
+        }
+    } scope;
+    return MessageBoxW(owner, text.c_str(), caption.c_str(), type);
 }
