@@ -1,5 +1,5 @@
 """The program natively on Wayland, under sway, GNOME's compositor (mutter) and KDE's
-(KWin): the window's size, Generate, Save, the menu's
+(KWin, with its title bars and without): the window's size, Generate, Save, the menu's
 access keys, the two ways of ending, and the boxes over the main window with their
 captions whole."""
 
@@ -404,6 +404,17 @@ class KWinTest(KWinTestCase):
         program = self.launch()
         self.desktop.close_window(program.pid, layout()["title"])
         self.assertEqual(program.wait_exit(timeout=15), 0)
+
+
+class KWinWithoutTitleBarsTest(KWinTestCase):
+    """KWin with its title bars switched off: it leaves them to Qt only in a configure
+    after the window has been sized, and Qt 6.4 draws its own title bar inside the size
+    the window had. The client area must stay whole."""
+
+    DECORATIONS = False
+
+    def test_window_size_at_scale_1_and_2(self):
+        self.check_window_size_at_scale_1_and_2()
 
 
 if __name__ == "__main__":
