@@ -4,6 +4,7 @@
 #include "accesskeys.h"
 #include "app/common/generate.h"
 #include "app/common/layout.h"
+#include "clientsize.h"
 #include "secretcopy.h"
 #include "storage/savepassword.h"
 
@@ -36,6 +37,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), SaveDialog1(this) {
     assignAccessKeys(MainMenu1);
     resize(layout::clientWidth,
            layout::clientHeight + MainMenu1->heightForWidth(layout::clientWidth));
+    keepClientSizeWhenFrameChanges(this);
     Edit1->setFocus();
     // Owned by the field: its copies carry the clipboard managers' "secret" hint.
     (new SecretCopy(Edit1))->watch(Edit1);

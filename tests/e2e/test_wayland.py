@@ -1,6 +1,7 @@
-"""The program natively on Wayland, under sway and under GNOME's compositor (mutter):
-the window's size, Generate, Save, the menu's access keys, the two ways of ending, and
-the boxes over the main window with their captions whole."""
+"""The program natively on Wayland, under sway, GNOME's compositor (mutter) and KDE's
+(KWin, with its title bars and without): the window's size, Generate, Save, the menu's
+access keys, the two ways of ending, and the boxes over the main window with their
+captions whole."""
 
 import os
 import re
@@ -9,7 +10,7 @@ import tempfile
 import unittest
 
 from harness import atspi
-from harness.display import Mutter, Sway, wait_until
+from harness.display import KWin, Mutter, Sway, wait_until
 from harness.tarnwick import BOX_TITLE, GENERATED, SAVE_DIALOG, WaylandTarnwick, layout
 from harness.tarnwick import read_saved, shared_display
 from harness.testcase import ProgramTestCase
@@ -48,8 +49,9 @@ class WaylandTestCase(ProgramTestCase):
         cls.addClassCleanup(compositor.close)
         return compositor
 
-    def launch(self):
-        program = WaylandTarnwick(self.desktop, self.bin_path, self.startdir, self.workdir)
+    def launch(self, compositor=None):
+        program = WaylandTarnwick(compositor or self.desktop, self.bin_path, self.startdir,
+                                  self.workdir)
         self.programs.append(program)
         program.main_window()
         return program
@@ -292,6 +294,127 @@ class MutterTest(WaylandTestCase):
         program = self.launch()
         self.menu_keys(self.EXIT_KEYS)
         self.assertEqual(program.wait_exit(timeout=15), 0)
+
+
+class KWinTestCase(WaylandTestCase):
+    """KWin, started once for the class, with its title bars or (DECORATIONS False)
+    without."""
+
+    GENERATE_KEYS = ("Tab", "space")
+    RETURN_KEYS = ("Return",)
+    SAVE_KEYS = ("alt+f", "s")
+    EXIT_KEYS = ("alt+f", "e")
+    DECORATIONS = True
+
+    # Driven like the nested mutter: xdotool into the compositor's X window.
+    menu_keys = MutterTest.menu_keys
+    type_and_return = MutterTest.type_and_return
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.start(KWin(cls.display).start(decorations=cls.DECORATIONS))
+
+    def window(self, program, title, compositor=None):
+        windows = [w for w in (compositor or self.desktop).windows(program.pid)
+                   if w["caption"] == title]
+        self.assertEqual(len(windows), 1, windows)
+        return windows[0]
+
+    def check_client_area(self, program, compositor):
+        """The client area below the menu bar is the window's table's, in logical pixels,
+        and the surface holds it whole: KWin's title bar lies outside the surface, Qt's in
+        it above the client area. The program may correct its size after the window has
+        been shown: what is wrong once that has had its time fails."""
+        width, height = layout()["client"][-2:]
+        frame = program.main_window()
+        menu = atspi.find(frame, atspi.role.MENU_BAR)
+
+        def problems():
+            window = program.size(frame)
+            client = (window[0], window[1] - program.size(menu)[1])
+            surface = self.window(program, layout()["title"], compositor)["buffer"]
+            surface = (surface["width"], surface["height"])
+            found = []
+            if client != (width, height):
+                found.append(f"client area {client}, not {(width, height)}")
+            if self.DECORATIONS and surface != window:
+                found.append(f"surface {surface}, not the window's {window}")
+            if not self.DECORATIONS and not (surface[0] > window[0] and
+                                             surface[1] > window[1] + 15):
+                found.append(f"surface {surface} without a title bar around {window}")
+            return found
+        try:
+            atspi.wait_for("the window at its size", lambda: not problems(), timeout=10)
+        except TimeoutError:
+            self.fail("; ".join(problems()))
+
+    def check_window_size_at_scale_1_and_2(self):
+        for scale in (1, 2):
+            with self.subTest(scale=scale):
+                kwin = self.desktop
+                if scale != 1:
+                    kwin = KWin(self.display).start(scale=scale, decorations=self.DECORATIONS)
+                    self.addCleanup(kwin.close)
+                program = self.launch(kwin)
+                self.check_client_area(program, kwin)
+                program.stop()
+
+
+class KWinTest(KWinTestCase):
+    """KWin with its own title bars (Breeze). It places windows by its "Smart" policy, so
+    a box that were not tied to the main window would not land over it."""
+
+    def test_window_size_at_scale_1_and_2(self):
+        self.check_window_size_at_scale_1_and_2()
+
+    def test_generate_by_keyboard_shows_the_box_over_the_window(self):
+        program = self.launch()
+        box, _ = self.generate(program)
+        main = self.window(program, layout()["title"])["frame"]
+        frame = self.window(program, BOX_TITLE)["frame"]
+        centre = (frame["x"] + frame["width"] / 2, frame["y"] + frame["height"] / 2)
+        self.assertTrue(main["x"] < centre[0] < main["x"] + main["width"] and
+                        main["y"] < centre[1] < main["y"] + main["height"], (main, frame))
+        self.check_caption_whole(program, box)
+        self.dismiss(program)
+
+    def test_box_stays_above_the_window_after_a_click_on_the_window(self):
+        program = self.launch()
+        self.generate(program)
+        main = self.window(program, layout()["title"])["frame"]
+        # The window's lower left corner, away from the box in its middle.
+        self.desktop.click(main["x"] + 10, main["y"] + main["height"] - 10)
+        box = program.active(atspi.role.ALERT, BOX_TITLE)
+
+        def on_top():
+            windows = self.desktop.windows(program.pid)
+            return windows[-1]["caption"] == BOX_TITLE and windows[-1]["active"]
+        atspi.wait_for("the box on top with the focus", on_top)
+        self.assertIsNotNone(box)
+        self.dismiss(program)
+
+    def test_save_through_the_dialog(self):
+        self.check_save(self.launch())
+
+    def test_exit_command_and_the_compositors_close_end_with_code_0(self):
+        program = self.launch()
+        self.menu_keys(self.EXIT_KEYS)
+        self.assertEqual(program.wait_exit(timeout=15), 0)
+        program = self.launch()
+        self.desktop.close_window(program.pid, layout()["title"])
+        self.assertEqual(program.wait_exit(timeout=15), 0)
+
+
+class KWinWithoutTitleBarsTest(KWinTestCase):
+    """KWin with its title bars switched off: it leaves them to Qt only in a configure
+    after the window has been sized, and Qt 6.4 draws its own title bar inside the size
+    the window had. The client area must stay whole."""
+
+    DECORATIONS = False
+
+    def test_window_size_at_scale_1_and_2(self):
+        self.check_window_size_at_scale_1_and_2()
 
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@ From a shell, to run one command on a private display (the exit code is the comm
 
 import argparse
 import ctypes
+import json
 import os
 import select
 import shutil
@@ -707,6 +708,167 @@ class Portal:
 
     def __exit__(self, *exc):
         self.close()
+
+
+class KWin(Compositor):
+    """KDE's compositor, KWin 5.27, nested through its X11 back end with one output of
+    WAYLAND_SCREEN at `scale`. It runs in an X server of its own (a Display sized for that
+    output in pixels, whose session bus is KWin's), so that it can be larger than the
+    harness's screen. It places windows by its "Smart" policy (the first at the top left,
+    the next where it covers least), not in the middle: a box lands over its window only
+    when it is tied to it. Without `decorations` KWin draws no title bars
+    ([org.kde.kdecoration2] NoPlugin) and leaves them to the program, after its first
+    configure. Keys and the pointer go through xdotool to KWin's X window, in logical
+    pixels; windows are read and closed by KWin scripts, whose output KWin logs."""
+
+    NAME = "kwin"
+    TOOLS = ("kwin_wayland", "xdotool", "import", "dbus-send")
+    # Room for openbox's frame around KWin's window in its X server.
+    HOST_ROOM = 64
+
+    def start(self, scale=1, decorations=True):
+        try:
+            self._start(scale, decorations)
+            return self
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, scale, decorations):
+        self.scale = scale
+        self._scripts = 0
+        width, height = WAYLAND_SCREEN
+        screen = f"{width * scale + self.HOST_ROOM}x{height * scale + self.HOST_ROOM}x24"
+        self.host = Display(screen, os.path.join(self.display.log_dir, "kwin-host"))
+        self.host.start()
+        config = os.path.join(self.folder, "config")
+        os.mkdir(config)
+        with open(os.path.join(config, "kwinrc"), "w") as f:
+            f.write("[Windows]\nPlacement=Smart\n\n[Compositing]\nBackend=QPainter\n")
+            if not decorations:
+                f.write("\n[org.kde.kdecoration2]\nNoPlugin=true\n")
+        with open(os.path.join(config, "kdeglobals"), "w") as f:
+            f.write("[KDE]\nAnimationDurationFactor=0\n")
+        # /usr/bin/kwin_wayland carries the file capability cap_sys_resource, which exec
+        # refuses where the bounding set lacks it (containers): a copy has none.
+        binary = os.path.join(self.folder, "kwin_wayland")
+        shutil.copy(shutil.which("kwin_wayland"), binary)
+        env = dict(self.host.env, HOME=self.folder, XDG_CONFIG_HOME=config,
+                   XDG_RUNTIME_DIR=self.runtime, QT_LOGGING_RULES="kwin_scripting=true")
+        self.kwin_env = env
+        self.proc = spawn([binary, "--x11-display", env["DISPLAY"], "--socket", "wayland-tarnwick",
+                           "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities",
+                           "--width", str(width), "--height", str(height),
+                           "--scale", str(scale)], env, self.log)
+        self._wait_socket()
+
+        def window():
+            out = self.host.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                 str(self.proc.pid)], check=False)
+            return int(out.split()[0]) if out.split() else None
+        self.window = wait_until(window, "KWin's window", START_TIMEOUT, 0.1)
+        self.host.run(["xdotool", "windowmove", "--sync", str(self.window), "0", "0"])
+        wait_until(lambda: "loadScript" in (self._dbus(
+            "/Scripting", "org.freedesktop.DBus.Introspectable.Introspect", check=False) or ""),
+                   "KWin's scripting on the bus", START_TIMEOUT, 0.1)
+
+    def close(self):
+        super().close()
+        host = getattr(self, "host", None)
+        if host is not None:
+            host.close()
+            self.host = None
+
+    def _dbus(self, path, method, *args, check=True):
+        out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
+                              path, method, *args], env=self.kwin_env, capture_output=True,
+                             text=True, timeout=15)
+        if out.returncode != 0:
+            if check:
+                raise RuntimeError(f"KWin {method}: {out.stderr.strip()}")
+            return None
+        return out.stdout
+
+    def script(self, body):
+        """Runs JavaScript in KWin; what it passes to print() comes back as a list of
+        strings, one a call."""
+        self._scripts += 1
+        name = f"tarnwick{self._scripts}"
+        marker = f"{name}:"
+        path = os.path.join(self.folder, name + ".js")
+        with open(path, "w") as f:
+            f.write(f"function say(text) {{ print({json.dumps(marker)} + text); }}\n{body}\n"
+                    "say('end');\n")
+        # The log is shared with earlier KWins of the same Display: only what follows.
+        offset = os.path.getsize(self.log)
+        self._dbus("/Scripting", "org.kde.kwin.Scripting.loadScript", "string:" + path,
+                   "string:" + name)
+        try:
+            self._dbus("/Scripting", "org.kde.kwin.Scripting.start")
+
+            def said():
+                with open(self.log, errors="replace") as f:
+                    f.seek(offset)
+                    lines = [line.split(marker, 1)[1].rstrip("\n") for line in f
+                             if marker in line]
+                return lines if lines[-1:] == ["end"] else None
+            return wait_until(said, "KWin's script", 15.0, 0.05)[:-1]
+        finally:
+            self._dbus("/Scripting", "org.kde.kwin.Scripting.unloadScript", "string:" + name,
+                       check=False)
+
+    def windows(self, pid):
+        """The program's windows, bottom to top: dicts with caption, active, frame (the
+        window with KWin's title bar, on the screen) and buffer (the surface), in logical
+        pixels."""
+        lines = self.script(
+            "var all = workspace.clientList();\n"
+            "for (var i = 0; i < all.length; i++) {\n"
+            "  var w = all[i];\n"
+            f"  if (w.pid != {int(pid)}) continue;\n"
+            "  say(JSON.stringify({caption: w.caption, active: w.active, stack: w.stackingOrder,\n"
+            "    frame: w.frameGeometry, buffer: w.bufferGeometry}));\n"
+            "}")
+        return sorted((json.loads(line) for line in lines), key=lambda w: w["stack"])
+
+    def close_window(self, pid, caption):
+        """Closes a window as KWin's close button does (xdg_toplevel.close)."""
+        self.script("var all = workspace.clientList();\n"
+                    "for (var i = 0; i < all.length; i++)\n"
+                    f"  if (all[i].pid == {int(pid)} && all[i].caption == {json.dumps(caption)})\n"
+                    "    all[i].closeWindow();")
+
+    def focus(self):
+        self.host.run(["xdotool", "windowactivate", "--sync", str(self.window)])
+
+    def keys(self, *keys):
+        """xdotool key names, pressed in turn into KWin's window."""
+        self.focus()
+        self.host.run(["xdotool", "key", "--clearmodifiers", *keys])
+
+    def type(self, text):
+        self.focus()
+        self.host.run(["xdotool", "type", "--delay", "80", text])
+
+    def click(self, x, y):
+        """A click at a point of KWin's output, in logical pixels."""
+        self.focus()
+        self.host.run(["xdotool", "mousemove", "--window", str(self.window),
+                       str(round(x * self.scale)), str(round(y * self.scale)), "click", "1"])
+
+    def screenshot(self, path):
+        self.host.run(["import", "-window", str(self.window), path], timeout=60)
+
+    def pixels(self):
+        """The output as a PPM image."""
+        return self.host.run(["import", "-window", str(self.window), "-depth", "8", "ppm:-"],
+                             text=False, timeout=60)
+
+    def keys_then_wait_for_change(self, *keys):
+        """Presses keys and waits until the screen shows their effect (a menu opened)."""
+        before = self.pixels()
+        self.keys(*keys)
+        wait_until(lambda: self.pixels() != before, f"{keys} to change the screen", 15.0, 0.1)
 
 
 def main(argv):
