@@ -5,14 +5,18 @@ Usage: report.py [--smoke] RESULTS_DIR. Reads draw.json and save.json (Google Be
 batch-<length>-<round>.json (hyperfine), gui-<program>.txt and gui-wine-<program>.txt
 (guiprobe lines), wine-size (the Windows program's size in bytes), soak-<program>.json
 (bench/soak.py) and boxcache*.txt (bench/boxcache).
-Targets are reported as met or missed; the exit code never depends on them."""
+Targets are reported as met or missed; the exit code never depends on them.
+Each table names the commit it was measured on and the day of the run, so that a table
+copied into docs/benchmarks.md says what it is of."""
 
+import datetime
 import glob
 import json
 import os
 import platform
 import re
 import statistics
+import subprocess
 import sys
 
 
@@ -266,21 +270,47 @@ def machine(results):
             f"load average {loads[0]} at the start and {loads[1]} at the end.\n")
 
 
+def git(*args):
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    return subprocess.run(["git", "-C", root, *args], capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
+def provenance():
+    """The commit measured (with its own date, and whether the tree had uncommitted
+    changes) and the day of the run: today, or SOURCE_DATE_EPOCH's day when it is set."""
+    try:
+        commit = f"`{git('rev-parse', '--short=12', 'HEAD')}` of {git('log', '-1', '--format=%cs')}"
+        if git("status", "--porcelain", "--untracked-files=no"):
+            commit += ", with uncommitted changes"
+    except (OSError, subprocess.CalledProcessError):
+        commit = "unknown (no Git checkout)"
+    epoch = os.environ.get("SOURCE_DATE_EPOCH")
+    day = (datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc) if epoch
+           else datetime.datetime.now(datetime.timezone.utc))
+    return f"Commit {commit}; run on {day:%Y-%m-%d}."
+
+
 def main():
     global SMOKE
     SMOKE = "--smoke" in sys.argv[1:]
     results = [arg for arg in sys.argv[1:] if arg != "--smoke"][0]
-    out = ["## Tarnwick benchmarks\n", machine(results)]
+    made = provenance()
+    out = ["## Tarnwick benchmarks\n", machine(results), made + "\n"]
     if SMOKE:
         out.append("**Smoke run with tiny counts: it shows that everything builds and runs; "
                    "its figures say nothing about speed.**\n")
     for section in (draw_section, batch_section, gui_section, save_section, wine_section,
                     soak_section):
+        start = len(out)
         try:
             section(out, results)
         except (OSError, KeyError, ValueError, ZeroDivisionError, IndexError,
                 StopIteration) as e:
             out.append(f"({section.__name__.split('_')[0]}: no results: {e})\n")
+        # Under the section's heading, for a table copied on its own.
+        if len(out) > start and out[start].startswith("###"):
+            out.insert(start + 1, made + "\n")
     print("\n".join(out))
 
 

@@ -38,10 +38,14 @@ key() { sed -n "s/^$1=//p" "$desktop"; }
 [ "$(key Categories)" = "Utility;Security;" ] || fail "Categories are '$(key Categories)'"
 [ -n "$(key Comment)" ] || fail "no Comment"
 
-# The manual page's header: .TH TARNWICK 1 DATE "Tarnwick VERSION" ...
+# The manual page's header: .TH TARNWICK 1 DATE "Tarnwick VERSION" ..., its date the
+# release's date in the AppStream data (both from CMakeLists.txt).
 if [ -n "$version" ]; then
     zcat "$man" | grep -q "^\.TH TARNWICK 1 [0-9-]* \"Tarnwick $version\" " ||
         fail "the manual page's header does not name version $version"
+    man_date=$(zcat "$man" | sed -n 's/^\.TH TARNWICK 1 \([0-9-]*\) .*/\1/p')
+    grep -q "<release version=\"$version\" date=\"$man_date\"" "$metainfo" ||
+        fail "the manual page's date $man_date is not the date of release $version in $metainfo"
 fi
 
 # The licence, in Debian's machine-readable copyright format.
