@@ -66,11 +66,11 @@ class SpokenWindow:
         heard = self.orca.wait_for(mark, expected)
         return [u for u in heard if u != ECHO.get(key)]
 
-    def check_focus_words(self, heard, expected):
+    def check_focus_words(self, heard, expected, where=""):
         """`heard` ends in `expected`, and names no other control of the window."""
-        self.assertEqual(heard[-1], expected)
+        self.assertEqual(heard[-1], expected, where)
         stale = [u for u in heard[:-1] if u in CONTROLS]
-        self.assertEqual(stale, [], f"said before {expected!r}: {heard}")
+        self.assertEqual(stale, [], f"{where}: said before {expected!r}: {heard}")
 
     def check_round_the_window(self, start):
         """`start` starts the program and returns it, Orca listening."""
@@ -85,9 +85,8 @@ class SpokenWindow:
                   ("space", "checked"), ("Tab", PASSWORD),
                   ("Tab", GENERATE), ("Tab", LENGTH), ("Tab", SPECIAL_TICKED),
                   ("Tab", PASSWORD), ("Tab", GENERATE)]
-        for step, (key, expected) in enumerate(round_):
-            with self.subTest(step=step, key=key):
-                self.check_focus_words(self.press(key, expected), expected)
+        for step, (key, expected) in enumerate(round_, 1):
+            self.check_focus_words(self.press(key, expected), expected, f"key {step}, {key}")
         return program
 
     def check_generate(self, program):
