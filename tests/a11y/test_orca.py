@@ -91,7 +91,7 @@ class SpokenWindow:
 
     def check_generate(self, program):
         """Generate from its button by Space: the box read whole, then the button again."""
-        heard = self.press("space", lambda u: u == "OK push button.")
+        heard = self.press("space", "OK push button.")
         password = atspi.text_of(program.control("Edit1"))
         self.assertEqual(len(password), 8)
         self.assertEqual(heard[-3:], box_words(password))
@@ -99,24 +99,24 @@ class SpokenWindow:
 
     def check_menu(self):
         """The File menu by Alt+F, its items by the arrow keys, then Escape back to the
-        window. Qt's menu is a window of its own, outside the menu bar, so Orca names its
-        items alone."""
-        self.assertEqual(self.open_file_menu()[-1:], ["Save Password."])
-        self.assertEqual(self.press("Down", "Exit.")[-1:], ["Exit."])
-        self.assertEqual(self.press("Escape", "File.")[-1:], ["File."])
+        window; each key fails unless Orca says its words. Qt's menu is a window of its
+        own, outside the menu bar, so Orca names its items alone, not "File menu"."""
+        self.open_file_menu()
+        self.press("Down", "Exit.")
+        self.press("Escape", "File.")
         self.check_focus_words(self.press("Escape", GENERATE), GENERATE)
 
     def open_file_menu(self):
         """Alt+F, Alt held until Orca has heard it: in one burst, Qt (which holds each key
         until Orca has answered) now and then took Alt for pressed and released alone,
-        and closed the menu that F had opened. Returns what Orca said."""
+        and closed the menu that F had opened."""
         mark = self.orca.mark()
         self.xdotool("keydown", "alt")
         try:
             self.orca.wait_for(mark, "left alt ")
             mark = self.orca.mark()
             self.xdotool("key", "f")
-            return self.orca.wait_for(mark, "Save Password.")
+            self.orca.wait_for(mark, "Save Password.")
         finally:
             self.xdotool("keyup", "alt")
 
