@@ -7,7 +7,7 @@
 #   they do not, diffoscope shows where they differ;
 # - the zip holds the program, its readme, licence and third-party notices, and the bill
 #   of materials describes every file with its checksum and is valid against CycloneDX's
-#   schema (fetched once from the npm registry, scripts/cyclonedx-schema.sh);
+#   schema (kept in packaging/schema, with its origin and licence);
 # - the MSI installs, runs from its Start-menu shortcut and uninstalls under Wine;
 # - signed with throw-away keys, the exe, the MSI and SHA256SUMS verify, and no key or
 #   password shows in the output or the release folder.
@@ -71,7 +71,8 @@ names = sorted(n.split("/", 1)[1] for n in zipfile.ZipFile(sys.argv[1]).namelist
 want = ["", "LICENSE.txt", "README.txt", "THIRD-PARTY-NOTICES.txt", "tarnwick.exe"]
 assert names == want, f"the zip holds {names}, not {want}"
 PY
-schema=$(bash "$root/scripts/cyclonedx-schema.sh")
+schema="$root/packaging/schema"
+(cd "$schema" && sha256sum --quiet -c SHA256SUMS)
 /usr/bin/python3 "$root/packaging/sbom.py" check "$scratch/dist-1" "$schema"
 
 echo "--- the MSI under Wine"
