@@ -22,6 +22,8 @@ if ! grep -qx fr_FR.utf8 <<<"$(locale -a)"; then
     sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
     $sudo sed -i 's/^# *\(fr_FR\.UTF-8 UTF-8\)$/\1/' /etc/locale.gen
+    grep -qx 'fr_FR.UTF-8 UTF-8' /etc/locale.gen ||
+        echo 'fr_FR.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
     $sudo locale-gen --keep-existing
 fi
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-release-check.XXXXXX")
