@@ -14,6 +14,10 @@
 # For those two, and for the stack clash protection it reports as "unknown", every
 # compile command of the build must carry the flag instead.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/../scripts/lib.sh"
+# hardening-check reads readelf's output.
+untranslated
 program=${1:?usage: check-hardening.sh PROGRAM BUILD_FOLDER}
 build=${2:?usage: check-hardening.sh PROGRAM BUILD_FOLDER}
 

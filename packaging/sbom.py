@@ -80,7 +80,7 @@ def contents(path):
 def deb_depends(path):
     """The .deb's Depends field as a list of relations."""
     field = subprocess.run(["dpkg-deb", "-f", path, "Depends"], capture_output=True,
-                           text=True, check=True).stdout
+                           text=True, check=True, env=thirdparty.untranslated()).stdout
     return [r.strip() for r in field.replace("\n", " ").split(",") if r.strip()]
 
 

@@ -65,6 +65,10 @@ def linked_inputs(map_text):
             inputs.append((line[5:].strip(), None))
     if not inputs:
         raise CheckError("the link map lists no linked file: is it GNU ld's map (-Wl,-Map)?")
+    # In another language the archive members go unseen: they would be taken for unlinked.
+    if "Linker script and memory map" not in lines:
+        raise CheckError("the link map is not in English: the linker spoke the user's "
+                         "language (link in the C locale, without LANGUAGE)")
     return inputs
 
 
@@ -90,10 +94,19 @@ def claims(component, path, member):
     return best
 
 
+def untranslated():
+    """The environment for a tool whose output is read: its messages in English, whatever
+    the user's language (LANGUAGE, which gettext puts before LC_ALL, goes)."""
+    env = dict(os.environ, LC_ALL="C.UTF-8")
+    env.pop("LANGUAGE", None)
+    return env
+
+
 def dpkg_owners(paths):
     """The Debian package that installed each file, in one query (dpkg's is slow)."""
     real = {os.path.realpath(p): p for p in paths}
-    proc = subprocess.run(["dpkg-query", "-S", *real], capture_output=True, text=True)
+    proc = subprocess.run(["dpkg-query", "-S", *real], capture_output=True, text=True,
+                          env=untranslated())
     found = {}
     for line in proc.stdout.splitlines():
         package, sep, path = line.partition(": ")
@@ -151,7 +164,8 @@ def check(map_text, components, owners=dpkg_owners):
 def package_info(package):
     """The installed package's version and architecture."""
     out = subprocess.run(["dpkg-query", "-W", "-f=${Version} ${Architecture}", package],
-                         capture_output=True, text=True, check=True).stdout.split()
+                         capture_output=True, text=True, check=True,
+                         env=untranslated()).stdout.split()
     return out[0], out[1]
 
 

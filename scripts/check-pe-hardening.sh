@@ -7,6 +7,7 @@
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/lib.sh"
+untranslated
 exe=${1:?usage: check-pe-hardening.sh PROGRAM.exe BUILD_FOLDER}
 build=${2:?usage: check-pe-hardening.sh PROGRAM.exe BUILD_FOLDER}
 fail() {

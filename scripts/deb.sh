@@ -9,6 +9,8 @@
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/lib.sh"
+# CPack reads what dpkg-shlibdeps and dpkg say.
+untranslated
 out=${1:?usage: scripts/deb.sh OUTDIR}
 exec 3>&1 1>&2
 "$root/scripts/deps.sh" build packaging

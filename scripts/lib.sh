@@ -9,6 +9,15 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # The cross toolchain of every Windows build.
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
+# A script that reads a tool's output fixes the tool's language first: binutils, dpkg, gpg
+# and many more speak the user's language, and LANGUAGE, which GNU gettext puts before
+# LC_ALL for any locale but C, would choose it even under LC_ALL=C.UTF-8. For the rest of
+# the script and what it runs:
+untranslated() {
+    export LC_ALL=C.UTF-8
+    unset LANGUAGE
+}
+
 # The version, written once, in project() in CMakeLists.txt.
 # Usage: version=$(tarnwick_version)
 tarnwick_version() {
@@ -41,11 +50,13 @@ fi
 }
 
 # Exports the settings every Wine run of the tests uses, for the prefix PREFIX: no debug
-# output, no .NET or HTML engine to offer, and no display (the tests that need one start
-# their own).
+# output, no .NET or HTML engine to offer, no display (the tests that need one start
+# their own), and the C locale.
 wine_env() {
     export WINEPREFIX="$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
     unset DISPLAY WAYLAND_DISPLAY
+    # Wine takes Windows' language and code pages from the locale: English and 1252.
+    untranslated
 }
 
 # GoogleTest for 64-bit Windows, built with MinGW-w64 from Debian's source package into

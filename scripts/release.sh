@@ -32,6 +32,9 @@ if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
     echo "release: uncommitted changes are left out: the release is made from HEAD" >&2
 fi
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct HEAD)
+# One order and format of names, numbers and dates. The caller's LANGUAGE is kept: each
+# tool whose output is read fixes its own language (untranslated in lib.sh, and the link
+# of tarnwick.exe, whose map is read), which the release stage's French run checks.
 export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
 umask 022
 version=$(tarnwick_version)

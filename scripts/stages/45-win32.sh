@@ -7,12 +7,15 @@
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/../lib.sh"
+untranslated
 "$root/scripts/deps.sh" windows winres e2e win32
 build="$root/build-win32"
 
 # The program as it is released: the win32 thread model (cmake/mingw-w64-x86_64.cmake).
+# Built with its tools' messages in French, as a contributor's may be: the link map is
+# read when the program is linked, and must be written in English all the same.
 configure_win32_program "$root" "$build/app" "${cached[@]}"
-cmake --build "$build/app" -j2 --target tarnwick tarnwick_notices
+LANGUAGE=fr_FR:fr cmake --build "$build/app" -j2 --target tarnwick tarnwick_notices
 exe="$build/app/app/win32/tarnwick.exe"
 # Windows writes versions with four numbers.
 version=$(tarnwick_version).0
@@ -38,6 +41,7 @@ grep -q "^Subsystem.*(Windows GUI)" <<<"$headers" || { echo "not a GUI program" 
 system_dlls="advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll user32.dll"
 imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr '[:upper:]' '[:lower:]' | sort -u)
 echo "imports: $(tr '\n' ' ' <<<"$imports")"
+[ -n "$imports" ] || { echo "objdump names no imported DLL" >&2; exit 1; }
 for dll in $imports; do
     [[ " $system_dlls " == *" $dll "* ]] || { echo "imports $dll, which Windows does not ship" >&2; exit 1; }
 done

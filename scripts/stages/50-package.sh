@@ -6,6 +6,7 @@
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/../lib.sh"
+untranslated
 "$root/scripts/deps.sh" build packaging e2e
 # The package as README.md's "Installing on Linux" section builds it.
 deb=$(bash "$root/scripts/deb.sh" "$root/build-deb")

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The release files (scripts/release.sh):
 # - reproducible: two runs in two fresh clones of this commit, in folders with other names,
-#   one after the other, the second with another time zone, locale and umask, must give
-#   the same bytes for every file; when they do not, diffoscope shows where they differ;
+#   one after the other, the second with another time zone, umask and language (French, in
+#   LANG and LANGUAGE, as a French desktop and reprotest set them: a tool whose output is
+#   read must speak English all the same), must give the same bytes for every file; when
+#   they do not, diffoscope shows where they differ;
 # - the zip holds the program, its readme, licence and third-party notices, and the bill
 #   of materials describes every file with its checksum and is valid against CycloneDX's
-#   schema (fetched once from the npm registry, scripts/cyclonedx-schema.sh);
+#   schema (kept in packaging/schema, with its origin and licence);
 # - the MSI installs, runs from its Start-menu shortcut and uninstalls under Wine;
 # - signed with throw-away keys, the exe, the MSI and SHA256SUMS verify, and no key or
 #   password shows in the output or the release folder.
@@ -13,7 +15,17 @@
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/../lib.sh"
+untranslated
 "$root/scripts/deps.sh" build packaging windows win32 e2e release
+# The French locale of the second run, made once on this machine (Debian's locales).
+if ! grep -qx fr_FR.utf8 <<<"$(locale -a)"; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo sed -i 's/^# *\(fr_FR\.UTF-8 UTF-8\)$/\1/' /etc/locale.gen
+    grep -qx 'fr_FR.UTF-8 UTF-8' /etc/locale.gen ||
+        echo 'fr_FR.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+    $sudo locale-gen --keep-existing
+fi
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-release-check.XXXXXX")
 cleanup() {
     # The throw-away keyring's agent, if signing started one.
@@ -30,10 +42,10 @@ clone() {
 echo "--- release, first run"
 clone "$scratch/first"
 (cd "$scratch/first" && umask 022 && TZ=UTC LC_ALL=C.UTF-8 scripts/release.sh "$scratch/dist-1")
-echo "--- release, second run (another clone, time zone, locale and umask)"
+echo "--- release, second run (another clone, time zone, language and umask)"
 clone "$scratch/second-clone"
-(cd "$scratch/second-clone" && umask 077 && TZ=Pacific/Chatham LC_ALL=C LANG=C \
-    scripts/release.sh "$scratch/dist-2")
+(cd "$scratch/second-clone" && umask 077 && env -u LC_ALL TZ=Pacific/Chatham LANG=fr_FR.UTF-8 \
+    LANGUAGE=fr_FR:fr scripts/release.sh "$scratch/dist-2")
 
 echo "--- the two runs' files"
 (cd "$scratch/dist-1" && ls) >"$scratch/names-1"
@@ -61,7 +73,8 @@ names = sorted(n.split("/", 1)[1] for n in zipfile.ZipFile(sys.argv[1]).namelist
 want = ["", "LICENSE.txt", "README.txt", "THIRD-PARTY-NOTICES.txt", "tarnwick.exe"]
 assert names == want, f"the zip holds {names}, not {want}"
 PY
-schema=$(bash "$root/scripts/cyclonedx-schema.sh")
+schema="$root/packaging/schema"
+(cd "$schema" && sha256sum --quiet -c SHA256SUMS)
 /usr/bin/python3 "$root/packaging/sbom.py" check "$scratch/dist-1" "$schema"
 
 echo "--- the MSI under Wine"

@@ -266,7 +266,9 @@ class Display:
     def child_env(self, **extra):
         """The caller's environment with this display's settings on top."""
         env = dict(os.environ)
-        for name in ("WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"):
+        # LANGUAGE would translate the tools' messages in spite of LC_ALL.
+        for name in ("WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS",
+                     "LANGUAGE"):
             env.pop(name, None)
         env.update(self.env, **extra)
         return env

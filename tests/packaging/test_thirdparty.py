@@ -142,6 +142,16 @@ class LinkMapCheck(unittest.TestCase):
         with self.assertRaisesRegex(thirdparty.CheckError, "lists no linked file"):
             thirdparty.check("Memory Configuration\n", self.components, self.owner)
 
+    def test_a_map_in_another_language_fails_as_such(self):
+        # GNU ld's French headings: its archive members are not read.
+        french = MAP.replace(
+            "Archive member included to satisfy reference by file (symbol)",
+            "Membre d'archive inclu pour satisfaire la référence par fichier (symbole)").replace(
+            "Linker script and memory map",
+            "Script de l'éditeurs de liens and table de projection mémoire")
+        with self.assertRaisesRegex(thirdparty.CheckError, "not in English"):
+            thirdparty.check(french, self.components, lambda paths: {})
+
 
 DEP5 = """\
 Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
