@@ -75,6 +75,42 @@ class WaylandTestCase(ProgramTestCase):
         width, _ = program.size(box)
         self.assertGreaterEqual(width, caption_width(BOX_TITLE) + TITLE_BAR_ROOM)
 
+    def check_box_over_the_window(self, place):
+        """Generate by keyboard: the box's centre lies inside the window, its caption whole;
+        `place` names the compositor's rectangle of a window (`window()`)."""
+        program = self.launch()
+        box, _ = self.generate(program)
+        main = self.window(program, layout()["title"])[place]
+        frame = self.window(program, BOX_TITLE)[place]
+        centre = (frame["x"] + frame["width"] / 2, frame["y"] + frame["height"] / 2)
+        self.assertTrue(main["x"] < centre[0] < main["x"] + main["width"] and
+                        main["y"] < centre[1] < main["y"] + main["height"], (main, frame))
+        self.check_caption_whole(program, box)
+        self.dismiss(program)
+
+    def check_box_stays_on_top_after_a_click(self, place, on_top):
+        """A click on the window while the box is open leaves the box on top with the focus,
+        as `on_top(program)` reads it from the compositor."""
+        program = self.launch()
+        self.generate(program)
+        main = self.window(program, layout()["title"])[place]
+        # The window's lower left corner, away from the box in its middle.
+        self.desktop.click(main["x"] + 10, main["y"] + main["height"] - 10)
+        box = program.active(atspi.role.ALERT, BOX_TITLE)
+        atspi.wait_for("the box on top with the focus", lambda: on_top(program))
+        self.assertIsNotNone(box)
+        self.dismiss(program)
+
+    def check_exit_and_close(self, close):
+        """File, Exit ends the program with code 0, and so does the compositor's close,
+        `close(program)`."""
+        program = self.launch()
+        self.menu_keys(self.EXIT_KEYS)
+        self.assertEqual(program.wait_exit(timeout=15), 0)
+        program = self.launch()
+        close(program)
+        self.assertEqual(program.wait_exit(timeout=15), 0)
+
     def menu_keys(self, keys):
         self.desktop.keys(*keys)
 
@@ -129,42 +165,20 @@ class SwayTest(WaylandTestCase):
                 program.stop()
 
     def test_generate_by_keyboard_shows_the_box_over_the_window(self):
-        program = self.launch()
-        box, _ = self.generate(program)
-        main = self.window(program, layout()["title"])["rect"]
-        frame = self.window(program, BOX_TITLE)["rect"]
-        centre = (frame["x"] + frame["width"] // 2, frame["y"] + frame["height"] // 2)
-        self.assertTrue(main["x"] < centre[0] < main["x"] + main["width"] and
-                        main["y"] < centre[1] < main["y"] + main["height"], (main, frame))
-        self.check_caption_whole(program, box)
-        self.dismiss(program)
+        self.check_box_over_the_window("rect")
 
     def test_box_stays_above_the_window_after_a_click_on_the_window(self):
-        program = self.launch()
-        self.generate(program)
-        main = self.window(program, layout()["title"])["rect"]
-        # The window's lower left corner, away from the box in its middle.
-        self.desktop.click(main["x"] + 10, main["y"] + main["height"] - 10)
-        box = program.active(atspi.role.ALERT, BOX_TITLE)
-
-        def stacking():
+        def on_top(program):
             floating = [n for n in _floating(self.desktop) if n.get("pid") == program.pid]
-            return [n["name"] for n in floating]
-        atspi.wait_for("the box on top", lambda: stacking()[-1:] == [BOX_TITLE])
-        self.assertTrue(self.window(program, BOX_TITLE)["focused"])
-        self.assertIsNotNone(box)
-        self.dismiss(program)
+            return ([n["name"] for n in floating][-1:] == [BOX_TITLE] and
+                    self.window(program, BOX_TITLE)["focused"])
+        self.check_box_stays_on_top_after_a_click("rect", on_top)
 
     def test_save_through_the_dialog(self):
         self.check_save(self.launch())
 
     def test_exit_command_and_the_compositors_close_end_with_code_0(self):
-        program = self.launch()
-        self.menu_keys(self.EXIT_KEYS)
-        self.assertEqual(program.wait_exit(timeout=15), 0)
-        program = self.launch()
-        self.desktop.msg(f"[pid={program.pid}] kill")
-        self.assertEqual(program.wait_exit(timeout=15), 0)
+        self.check_exit_and_close(lambda program: self.desktop.msg(f"[pid={program.pid}] kill"))
 
 
 def _floating(sway):
@@ -369,41 +383,20 @@ class KWinTest(KWinTestCase):
         self.check_window_size_at_scale_1_and_2()
 
     def test_generate_by_keyboard_shows_the_box_over_the_window(self):
-        program = self.launch()
-        box, _ = self.generate(program)
-        main = self.window(program, layout()["title"])["frame"]
-        frame = self.window(program, BOX_TITLE)["frame"]
-        centre = (frame["x"] + frame["width"] / 2, frame["y"] + frame["height"] / 2)
-        self.assertTrue(main["x"] < centre[0] < main["x"] + main["width"] and
-                        main["y"] < centre[1] < main["y"] + main["height"], (main, frame))
-        self.check_caption_whole(program, box)
-        self.dismiss(program)
+        self.check_box_over_the_window("frame")
 
     def test_box_stays_above_the_window_after_a_click_on_the_window(self):
-        program = self.launch()
-        self.generate(program)
-        main = self.window(program, layout()["title"])["frame"]
-        # The window's lower left corner, away from the box in its middle.
-        self.desktop.click(main["x"] + 10, main["y"] + main["height"] - 10)
-        box = program.active(atspi.role.ALERT, BOX_TITLE)
-
-        def on_top():
+        def on_top(program):
             windows = self.desktop.windows(program.pid)
             return windows[-1]["caption"] == BOX_TITLE and windows[-1]["active"]
-        atspi.wait_for("the box on top with the focus", on_top)
-        self.assertIsNotNone(box)
-        self.dismiss(program)
+        self.check_box_stays_on_top_after_a_click("frame", on_top)
 
     def test_save_through_the_dialog(self):
         self.check_save(self.launch())
 
     def test_exit_command_and_the_compositors_close_end_with_code_0(self):
-        program = self.launch()
-        self.menu_keys(self.EXIT_KEYS)
-        self.assertEqual(program.wait_exit(timeout=15), 0)
-        program = self.launch()
-        self.desktop.close_window(program.pid, layout()["title"])
-        self.assertEqual(program.wait_exit(timeout=15), 0)
+        self.check_exit_and_close(
+            lambda program: self.desktop.close_window(program.pid, layout()["title"]))
 
 
 class KWinWithoutTitleBarsTest(KWinTestCase):

@@ -440,7 +440,40 @@ class Sway(Compositor):
         self.run(["grim", path])
 
 
-class Mutter(Compositor):
+class XNested(Compositor):
+    """A compositor that draws into the X window `window` of the X server `xserver`: keys
+    go to that window through xdotool, and pictures are taken of it."""
+
+    def focus(self):
+        self.xserver.run(["xdotool", "windowactivate", "--sync", str(self.window)])
+
+    def keys(self, *keys):
+        """xdotool key names, pressed in turn into the compositor's window."""
+        self.focus()
+        self.xserver.run(["xdotool", "key", "--clearmodifiers", *keys])
+
+    def type(self, text):
+        # Typed faster, the nested mutter lost letters of a long file name now and then
+        # (and the dialog saved "mailxt"), most often under load.
+        self.focus()
+        self.xserver.run(["xdotool", "type", "--delay", "80", text])
+
+    def screenshot(self, path):
+        self.xserver.run(["import", "-window", str(self.window), path], timeout=60)
+
+    def pixels(self):
+        """The compositor's output as a PPM image."""
+        return self.xserver.run(["import", "-window", str(self.window), "-depth", "8",
+                                 "ppm:-"], text=False, timeout=60)
+
+    def keys_then_wait_for_change(self, *keys):
+        """Presses keys and waits until the screen shows their effect (a menu opened)."""
+        before = self.pixels()
+        self.keys(*keys)
+        wait_until(lambda: self.pixels() != before, f"{keys} to change the screen", 15.0, 0.1)
+
+
+class Mutter(XNested):
     """GNOME's compositor, mutter, nested in the Display's X server with one virtual
     monitor of WAYLAND_SCREEN. Keys go through xdotool to its X window, screenshots are
     taken of that window."""
@@ -471,33 +504,9 @@ class Mutter(Compositor):
         self.window = wait_until(window, "mutter's window", START_TIMEOUT, 0.1)
         self.display.run(["xdotool", "windowmove", "--sync", str(self.window), "0", "0"])
 
-    def focus(self):
-        self.display.run(["xdotool", "windowactivate", "--sync", str(self.window)])
-
-    def keys(self, *keys):
-        """xdotool key names, pressed in turn into mutter's window."""
-        self.focus()
-        self.display.run(["xdotool", "key", "--clearmodifiers", *keys])
-
-    def type(self, text):
-        # Typed faster, the nested mutter lost letters of a long file name now and then
-        # (and the dialog saved "mailxt"), most often under load.
-        self.focus()
-        self.display.run(["xdotool", "type", "--delay", "80", text])
-
-    def screenshot(self, path):
-        self.run(["import", "-window", str(self.window), path])
-
-    def pixels(self):
-        """The screen as a PPM image."""
-        return self.run(["import", "-window", str(self.window), "-depth", "8", "ppm:-"],
-                        text=False)
-
-    def keys_then_wait_for_change(self, *keys):
-        """Presses keys and waits until the screen shows their effect (a menu opened)."""
-        before = self.pixels()
-        self.keys(*keys)
-        wait_until(lambda: self.pixels() != before, f"{keys} to change the screen", 15.0, 0.1)
+    @property
+    def xserver(self):
+        return self.display
 
 
 # --- the desktop portal on a Display's session bus ------------------------------------
@@ -712,7 +721,7 @@ class Portal:
         self.close()
 
 
-class KWin(Compositor):
+class KWin(XNested):
     """KDE's compositor, KWin 5.27, nested through its X11 back end with one output of
     WAYLAND_SCREEN at `scale`. It runs in an X server of its own (a Display sized for that
     output in pixels, whose session bus is KWin's), so that it can be larger than the
@@ -840,37 +849,15 @@ class KWin(Compositor):
                     f"  if (all[i].pid == {int(pid)} && all[i].caption == {json.dumps(caption)})\n"
                     "    all[i].closeWindow();")
 
-    def focus(self):
-        self.host.run(["xdotool", "windowactivate", "--sync", str(self.window)])
-
-    def keys(self, *keys):
-        """xdotool key names, pressed in turn into KWin's window."""
-        self.focus()
-        self.host.run(["xdotool", "key", "--clearmodifiers", *keys])
-
-    def type(self, text):
-        self.focus()
-        self.host.run(["xdotool", "type", "--delay", "80", text])
+    @property
+    def xserver(self):
+        return self.host
 
     def click(self, x, y):
         """A click at a point of KWin's output, in logical pixels."""
         self.focus()
-        self.host.run(["xdotool", "mousemove", "--window", str(self.window),
-                       str(round(x * self.scale)), str(round(y * self.scale)), "click", "1"])
-
-    def screenshot(self, path):
-        self.host.run(["import", "-window", str(self.window), path], timeout=60)
-
-    def pixels(self):
-        """The output as a PPM image."""
-        return self.host.run(["import", "-window", str(self.window), "-depth", "8", "ppm:-"],
-                             text=False, timeout=60)
-
-    def keys_then_wait_for_change(self, *keys):
-        """Presses keys and waits until the screen shows their effect (a menu opened)."""
-        before = self.pixels()
-        self.keys(*keys)
-        wait_until(lambda: self.pixels() != before, f"{keys} to change the screen", 15.0, 0.1)
+        self.xserver.run(["xdotool", "mousemove", "--window", str(self.window),
+                          str(round(x * self.scale)), str(round(y * self.scale)), "click", "1"])
 
 
 def main(argv):
